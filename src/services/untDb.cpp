@@ -1,0 +1,159 @@
+#include "untDb.h"
+
+#include "untGDI.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QTimeZone>
+
+namespace {
+Database *g_shared = nullptr;
+
+QString errorText(const QSqlError &e) {
+    QString text = e.databaseText();
+    if (text.isEmpty())
+        text = e.text();
+    if (!e.driverText().isEmpty() && !text.contains(e.driverText()))
+        text += QStringLiteral(" (") + e.driverText() + QLatin1Char(')');
+    return text.trimmed();
+}
+} // namespace
+
+DbError::DbError(const QString &message, const QString &statement)
+    : std::runtime_error(message.toStdString()), m_message(message), m_statement(statement) {}
+
+Database::Database(const QString &connectionName, Dialect::Kind kind)
+    : m_name(connectionName), m_dialect(Dialect::create(kind)) {}
+
+Database::~Database() {
+    close();
+    if (g_shared == this)
+        g_shared = nullptr;
+}
+
+std::unique_ptr<Database> Database::open(const ConnectionSpec &spec, const QString &connectionName) {
+    const bool sqlite = spec.driver == QLatin1String("QSQLITE");
+    if (!QSqlDatabase::isDriverAvailable(spec.driver))
+        throw DbError(QStringLiteral("数据库驱动 %1 不可用").arg(spec.driver));
+    if (sqlite && !QFileInfo(spec.databaseName).isFile())
+        throw DbError(QStringLiteral("数据文件不存在: %1").arg(spec.databaseName));
+
+    spec.configure(connectionName);
+    auto db = std::make_unique<Database>(connectionName, sqlite ? Dialect::Kind::Sqlite : Dialect::Kind::Postgres);
+    QSqlDatabase h = db->handle();
+    if (!h.open()) {
+        const QString message = errorText(h.lastError());
+        db.reset();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw DbError(message);
+    }
+    if (sqlite) {
+        // A write-ahead journal with full syncs: readers never block the writer and a committed
+        // document survives a crash or power cut.
+        db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        db->exec(QStringLiteral("PRAGMA synchronous = FULL"));
+    } else {
+        // Date-times are stored without zone; the session works in this computer's zone so that
+        // the values written are the local times the user sees.
+        const QByteArray zone = QTimeZone::systemTimeZoneId();
+        db->exec(QStringLiteral("SELECT set_config('TimeZone', ?, false)"),
+                 {zone.isEmpty() ? QStringLiteral("UTC") : QString::fromLatin1(zone)});
+    }
+    return db;
+}
+
+void Database::close() {
+    clearCache();
+    if (QSqlDatabase::contains(m_name)) {
+        {
+            QSqlDatabase h = handle();
+            h.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+}
+
+Database *Database::shared() { return g_shared; }
+void Database::setShared(Database *db) { g_shared = db; }
+
+QSqlDatabase Database::handle() const { return QSqlDatabase::database(m_name, false); }
+
+bool Database::isOpen() const { return QSqlDatabase::contains(m_name) && handle().isOpen(); }
+
+QSqlQuery Database::prepare(const QString &sql) const {
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    const QString text = m_dialect->sql(sql);
+    if (!q.prepare(text))
+        throw DbError(errorText(q.lastError()), text);
+    return q;
+}
+
+void Database::run(QSqlQuery &query, const QVariantList &values) const {
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, m_dialect->toDb(values.at(i)));
+    if (!query.exec())
+        throw DbError(errorText(query.lastError()), query.lastQuery());
+}
+
+QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const {
+    QSqlQuery q = prepare(sql);
+    run(q, values);
+    return q;
+}
+
+QVariant Database::scalar(const QString &sql, const QVariantList &values) const {
+    QSqlQuery q = exec(sql, values);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+QSqlQuery &Database::cachedQuery(const QString &sql) {
+    auto it = m_cache.find(sql);
+    if (it == m_cache.end())
+        it = m_cache.emplace(sql, std::make_unique<QSqlQuery>(prepare(sql))).first;
+    return *it->second;
+}
+
+void Database::clearCache() { m_cache.clear(); }
+
+Transaction::Transaction(Database &db) : m_db(db), m_level(db.m_depth) {
+    if (m_level == 0) {
+        QSqlDatabase h = db.handle();
+        if (!h.transaction())
+            throw DbError(errorText(h.lastError()), QStringLiteral("BEGIN"));
+    } else {
+        db.exec(QStringLiteral("SAVEPOINT warv_sp%1").arg(m_level));
+    }
+    ++db.m_depth;
+}
+
+Transaction::~Transaction() {
+    if (m_open) {
+        try {
+            finish(false);
+        } catch (...) {
+            // A failed rollback while unwinding leaves the connection to its owner.
+        }
+    }
+}
+
+void Transaction::commit() { finish(true); }
+void Transaction::rollback() { finish(false); }
+
+void Transaction::finish(bool commit) {
+    if (!m_open)
+        return;
+    m_open = false;
+    m_db.m_depth = m_level;
+    if (m_level == 0) {
+        QSqlDatabase h = m_db.handle();
+        const bool ok = commit ? h.commit() : h.rollback();
+        if (!ok)
+            throw DbError(errorText(h.lastError()), commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+    } else if (commit) {
+        m_db.exec(QStringLiteral("RELEASE SAVEPOINT warv_sp%1").arg(m_level));
+    } else {
+        m_db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT warv_sp%1").arg(m_level));
+        m_db.exec(QStringLiteral("RELEASE SAVEPOINT warv_sp%1").arg(m_level));
+    }
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+
+// Everything that differs between the embedded SQLite file and the shared PostgreSQL server.
+// Statements are written once, with the reserved column names in square brackets ([Date], [Code]);
+// sql() turns that text into what the back-end understands. Nothing outside the dialects knows
+// which back-end is in use.
+class Dialect {
+public:
+    enum class Kind { Sqlite = 0, Postgres = 1 };
+
+    virtual ~Dialect() = default;
+
+    virtual Kind kind() const = 0;
+    virtual QString driverName() const = 0;
+
+    // Rewrites [Identifier] quoting into the back-end's own.
+    virtual QString sql(const QString &text) const = 0;
+    // One quoted identifier, as the back-end spells it.
+    virtual QString quoteIdentifier(const QString &name) const = 0;
+
+    // A condition that holds when `column` consists of exactly `digits` decimal digits.
+    virtual QString digitsOnlyCondition(const QString &column, int digits) const = 0;
+    // A condition that holds when `column` is a whole number of any length (the server-side
+    // "numeric" test of the shared back-end).
+    virtual QString numericCondition(const QString &column) const = 0;
+
+    // Expression for the current date-time on the database side.
+    virtual QString currentTimeExpression() const = 0;
+
+    // SQL that lists the user tables (one column: the table name).
+    virtual QString listTablesSql() const = 0;
+
+    // Function names that differ.
+    virtual QString lengthFunction() const = 0;  // Len()
+    virtual QString leftExpression(const QString &expr, const QString &count) const = 0;  // Left(x, n)
+
+    // Values as they must be bound: dates become date-times at midnight, booleans 0/1, and on
+    // SQLite date-times are bound in one canonical text form so that equality and ordering hold.
+    virtual QVariant toDb(const QVariant &value) const;
+    // Values as they come back: date-time text of SQLite becomes QDateTime for date-time columns.
+    virtual QVariant fromDb(const QVariant &value, bool isDateTimeColumn) const;
+
+    static std::unique_ptr<Dialect> create(Kind kind);
+    static std::unique_ptr<Dialect> forDriver(const QString &driverName);
+};
+
+class SqliteDialect final : public Dialect {
+public:
+    Kind kind() const override { return Kind::Sqlite; }
+    QString driverName() const override { return QStringLiteral("QSQLITE"); }
+    QString sql(const QString &text) const override { return text; }
+    QString quoteIdentifier(const QString &name) const override;
+    QString digitsOnlyCondition(const QString &column, int digits) const override;
+    QString numericCondition(const QString &column) const override;
+    QString currentTimeExpression() const override;
+    QString listTablesSql() const override;
+    QString lengthFunction() const override { return QStringLiteral("length"); }
+    QString leftExpression(const QString &expr, const QString &count) const override;
+    QVariant toDb(const QVariant &value) const override;
+    QVariant fromDb(const QVariant &value, bool isDateTimeColumn) const override;
+
+    // The canonical text form of date-times stored in the SQLite file.
+    static QString dateTimeText(const QDateTime &dt);
+};
+
+class PostgresDialect final : public Dialect {
+public:
+    Kind kind() const override { return Kind::Postgres; }
+    QString driverName() const override { return QStringLiteral("QPSQL"); }
+    QString sql(const QString &text) const override;
+    QString quoteIdentifier(const QString &name) const override;
+    QString digitsOnlyCondition(const QString &column, int digits) const override;
+    QString numericCondition(const QString &column) const override;
+    QString currentTimeExpression() const override;
+    QString listTablesSql() const override;
+    QString lengthFunction() const override { return QStringLiteral("char_length"); }
+    QString leftExpression(const QString &expr, const QString &count) const override;
+};

@@ -1,0 +1,81 @@
+#include "untPosting.h"
+
+#include "untDb.h"
+#include "untNumbers.h"
+
+namespace {
+
+// One row per (warehouse, item): the running sums of every signed posting. The item's name, unit
+// and specification follow the item data at every posting; the category is the one at creation.
+const char *const kBalanceUpsert =
+    "insert into WlKcl (WarehouseID, StuffID, StuffName, Unit, Specs, UnitPrice, [Amount], [Money], LbID) "
+    "select ?, ?, coalesce(s.Name, ''), coalesce(s.Unit, ''), coalesce(s.Specs, ''), 0, ?, ?, coalesce(s.LbID, '') "
+    "from (select 1 as one) as k left join Stuff s on s.ID = ? where 1 = 1 "
+    "on conflict (WarehouseID, StuffID) do update set "
+    "[Amount] = coalesce(WlKcl.[Amount], 0) + excluded.[Amount], "
+    "[Money] = coalesce(WlKcl.[Money], 0) + excluded.[Money], "
+    "StuffName = excluded.StuffName, Unit = excluded.Unit, Specs = excluded.Specs, UnitPrice = 0";
+
+// One row per (warehouse, code, date, item): the unsigned sums of what was posted to that key.
+const char *const kLedgerUpsert =
+    "insert into WlAnalyzer (WarehouseID, [Code], [Date], StuffID, [Amount], [Money], LbID) "
+    "select ?, ?, ?, ?, ?, ?, coalesce((select LbID from Stuff where ID = ?), '') where 1 = 1 "
+    "on conflict (WarehouseID, [Code], [Date], StuffID) do update set "
+    "[Amount] = coalesce(WlAnalyzer.[Amount], 0) + excluded.[Amount], "
+    "[Money] = coalesce(WlAnalyzer.[Money], 0) + excluded.[Money]";
+
+const char *const kDirection = "select ChangeType from ChangeCode where ID = 'WL' and ChangeCode = ?";
+
+// Runs the work in the caller's transaction, or in one of its own when there is none.
+template <typename Work> void inTransaction(Database &db, Work work) {
+    if (db.transactionDepth() > 0) {
+        work();
+        return;
+    }
+    Transaction tx(db);
+    work();
+    tx.commit();
+}
+
+} // namespace
+
+StockPosting::StockPosting(Database &db) : m_db(db) {}
+
+bool StockPosting::isIncrease(const QString &code) {
+    const auto it = m_directions.constFind(code);
+    if (it != m_directions.cend())
+        return *it;
+    const bool increase = m_db.scalar(QString::fromLatin1(kDirection), {code}).toString() ==
+                          QString::fromUtf8(kChangeTypeIncrease);
+    m_directions.insert(code, increase);
+    return increase;
+}
+
+void StockPosting::post(const QString &warehouseId, const QString &code, const QString &stuffId,
+                        const QString &amountText, const QString &moneyText, const QDateTime &date) {
+    const double amount = parseDecimalText(amountText);
+    const double money = parseDecimalText(moneyText);
+    const double sign = isIncrease(code) ? 1.0 : -1.0;
+    inTransaction(m_db, [&] {
+        writeBalance(warehouseId, stuffId, sign * amount, sign * money);
+        writeLedger(warehouseId, code, stuffId, amount, money, date);
+    });
+}
+
+void StockPosting::balance(const QString &warehouseId, const QString &stuffId, const QString &amountText,
+                           const QString &moneyText) {
+    const double amount = parseDecimalText(amountText);
+    const double money = parseDecimalText(moneyText);
+    inTransaction(m_db, [&] { writeBalance(warehouseId, stuffId, amount, money); });
+}
+
+void StockPosting::writeBalance(const QString &warehouseId, const QString &stuffId, double amount, double money) {
+    QSqlQuery &q = m_db.cachedQuery(QString::fromLatin1(kBalanceUpsert));
+    m_db.run(q, {warehouseId, stuffId, amount, money, stuffId});
+}
+
+void StockPosting::writeLedger(const QString &warehouseId, const QString &code, const QString &stuffId,
+                               double amount, double money, const QDateTime &date) {
+    QSqlQuery &q = m_db.cachedQuery(QString::fromLatin1(kLedgerUpsert));
+    m_db.run(q, {warehouseId, code, date, stuffId, amount, money, stuffId});
+}

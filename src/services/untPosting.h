@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+class Database;
+
+// The only writer of the stock ledger (WlAnalyzer) and the stock balance (WlKcl).
+//
+// Quantities and amounts travel as decimal text; a text that is not a number throws
+// ConversionError before anything is written. Database errors throw DbError. Inside a caller's
+// transaction the routines write into it (a failure leaves the rollback to the caller's guard);
+// called outside one, each call is its own transaction, so the balance and the ledger never
+// disagree.
+class StockPosting {
+public:
+    explicit StockPosting(Database &db);
+
+    // Records one movement: the balance row of (warehouse, item) changes by the values (negated for
+    // a decrease), then the ledger row of (warehouse, code, date, item) accumulates them unsigned.
+    // A code is an increase exactly when its ChangeCode row says "库存增加".
+    void post(const QString &warehouseId, const QString &code, const QString &stuffId, const QString &amountText,
+              const QString &moneyText, const QDateTime &date);
+
+    // Adds the values to the balance row of (warehouse, item), refreshing its item name, unit and
+    // specification; UnitPrice becomes 0; a new row takes the item's current category.
+    void balance(const QString &warehouseId, const QString &stuffId, const QString &amountText,
+                 const QString &moneyText);
+
+    // True when the movement code increases the stock.
+    bool isIncrease(const QString &code);
+
+private:
+    void writeBalance(const QString &warehouseId, const QString &stuffId, double amount, double money);
+    void writeLedger(const QString &warehouseId, const QString &code, const QString &stuffId, double amount,
+                     double money, const QDateTime &date);
+
+    Database &m_db;
+    QHash<QString, bool> m_directions;  // movement code -> increase; ChangeCode is fixed reference data
+};
+
+// The text every increasing movement code carries in ChangeCode.ChangeType.
+inline const char *kChangeTypeIncrease = "库存增加";

@@ -1,0 +1,13 @@
+#include "untRecords.h"
+
+bool TDBLink::isLocal() const { return DBAdd == QString::fromUtf8(kLocationLocal); }
+
+TRunInfo &RunInfo() {
+    static TRunInfo info;
+    return info;
+}
+
+TDBLink &DBLink() {
+    static TDBLink link;
+    return link;
+}
