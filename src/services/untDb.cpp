@@ -97,8 +97,17 @@ void Database::run(QSqlQuery &query, const QVariantList &values) const {
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const {
-    QSqlQuery q = prepare(sql);
-    run(q, values);
+    if (!values.isEmpty()) {
+        QSqlQuery q = prepare(sql);
+        run(q, values);
+        return q;
+    }
+    // Without values the text runs as it is: the server cannot prepare every statement (DDL).
+    QSqlQuery q(handle());
+    q.setForwardOnly(true);
+    const QString text = m_dialect->sql(sql);
+    if (!q.exec(text))
+        throw DbError(errorText(q.lastError()), text);
     return q;
 }
 

@@ -9,7 +9,8 @@ namespace {
 // and specification follow the item data at every posting; the category is the one at creation.
 const char *const kBalanceUpsert =
     "insert into WlKcl (WarehouseID, StuffID, StuffName, Unit, Specs, UnitPrice, [Amount], [Money], LbID) "
-    "select ?, ?, coalesce(s.Name, ''), coalesce(s.Unit, ''), coalesce(s.Specs, ''), 0, ?, ?, coalesce(s.LbID, '') "
+    "select ?, ?, coalesce(s.Name, ''), coalesce(s.Unit, ''), coalesce(s.Specs, ''), 0, "
+    "cast(? as double precision), cast(? as double precision), coalesce(s.LbID, '') "
     "from (select 1 as one) as k left join Stuff s on s.ID = ? where 1 = 1 "
     "on conflict (WarehouseID, StuffID) do update set "
     "[Amount] = coalesce(WlKcl.[Amount], 0) + excluded.[Amount], "
@@ -19,7 +20,7 @@ const char *const kBalanceUpsert =
 // One row per (warehouse, code, date, item): the unsigned sums of what was posted to that key.
 const char *const kLedgerUpsert =
     "insert into WlAnalyzer (WarehouseID, [Code], [Date], StuffID, [Amount], [Money], LbID) "
-    "select ?, ?, ?, ?, ?, ?, coalesce((select LbID from Stuff where ID = ?), '') where 1 = 1 "
+    "values (?, ?, ?, ?, ?, ?, coalesce((select LbID from Stuff where ID = ?), '')) "
     "on conflict (WarehouseID, [Code], [Date], StuffID) do update set "
     "[Amount] = coalesce(WlAnalyzer.[Amount], 0) + excluded.[Amount], "
     "[Money] = coalesce(WlAnalyzer.[Money], 0) + excluded.[Money]";
