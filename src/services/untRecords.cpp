@@ -11,3 +11,18 @@ TDBLink &DBLink() {
     static TDBLink link;
     return link;
 }
+
+TOperatorInfo &OperatorInfo() {
+    static TOperatorInfo info;
+    return info;
+}
+
+TCorpInfo &CorpInfo() {
+    static TCorpInfo info;
+    return info;
+}
+
+TGSSSInfo &GSSSInfo() {
+    static TGSSSInfo info;
+    return info;
+}
