@@ -1,5 +1,6 @@
 #include "untDBInit.h"
 #include "untDM.h"
+#include "untGlobalUI.h"
 #include "untLinkStore.h"
 #include "untMessages.h"
 #include "untRecords.h"
@@ -77,38 +78,6 @@ int runInit(const Options &o) {
         return 1;
     }
 }
-
-// Message boxes of the running program.
-class WidgetMessages final : public MessageService {
-public:
-    int show(const MessageRequest &r) override {
-        QMessageBox box;
-        box.setWindowTitle(r.caption);
-        box.setText(r.text);
-        switch (r.icon) {
-        case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
-        case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-        case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
-        case MsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
-        case MsgIcon::None: break;
-        }
-        const std::pair<int, QMessageBox::StandardButton> map[] = {
-            {mbOK, QMessageBox::Ok},       {mbCancel, QMessageBox::Cancel}, {mbYes, QMessageBox::Yes},
-            {mbNo, QMessageBox::No},       {mbAbort, QMessageBox::Abort},   {mbRetry, QMessageBox::Retry},
-            {mbIgnore, QMessageBox::Ignore}};
-        for (const auto &[ours, theirs] : map) {
-            if (r.buttons & ours)
-                box.addButton(theirs);
-            if (r.defaultButton == ours)
-                box.setDefaultButton(theirs);
-        }
-        const int pressed = box.exec();
-        for (const auto &[ours, theirs] : map)
-            if (pressed == theirs)
-                return ours;
-        return mbCancel;
-    }
-};
 
 QString askFirstAdminPassword() {
     for (;;) {
