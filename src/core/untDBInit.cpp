@@ -10,15 +10,17 @@
 
 namespace {
 
-QString tempConnectionName() { return QStringLiteral("init-") + QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString tempConnectionName() {
+    return QStringLiteral("init-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 // Connects to the server's maintenance database and creates the named database.
 void createServerDatabase(const ConnectionSpec &target) {
     ConnectionSpec maintenance = target;
     maintenance.databaseName = QStringLiteral("postgres");
     auto admin = Database::open(maintenance, tempConnectionName());
-    const QVariant exists =
-        admin->scalar(QStringLiteral("select count(*) from pg_database where datname = ?"), {target.databaseName});
+    const QVariant exists = admin->scalar(
+        QStringLiteral("select count(*) from pg_database where datname = ?"), {target.databaseName});
     if (exists.toInt() == 0)
         admin->exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0")
                         .arg(admin->dialect().quoteIdentifier(target.databaseName)));
@@ -51,8 +53,8 @@ DatabaseInitResult initializeEmbedded(const QString &adminPassword) {
         throw;
     }
     return {DatabaseInitResult::Outcome::Created,
-            QStringLiteral("已创建数据库: %1 (管理员登录名 %2)").arg(QDir::toNativeSeparators(file),
-                                                                  QString::fromLatin1(schema::kFirstAdminId))};
+            QStringLiteral("已创建数据库: %1 (管理员登录名 %2)")
+                .arg(QDir::toNativeSeparators(file), QString::fromLatin1(schema::kFirstAdminId))};
 }
 
 DatabaseInitResult initializeServer(const QString &adminPassword) {
@@ -71,7 +73,8 @@ DatabaseInitResult initializeServer(const QString &adminPassword) {
         throw std::runtime_error("创建数据库需要管理员密码 (--admin-password)");
     schema::createSchema(*db, adminPassword);
     return {DatabaseInitResult::Outcome::Created,
-            QStringLiteral("已创建数据库: %1 (管理员登录名 %2)").arg(spec.toString(), QString::fromLatin1(schema::kFirstAdminId))};
+            QStringLiteral("已创建数据库: %1 (管理员登录名 %2)")
+                .arg(spec.toString(), QString::fromLatin1(schema::kFirstAdminId))};
 }
 
 } // namespace

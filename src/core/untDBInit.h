@@ -6,7 +6,7 @@
 // them. Used by the first start on a new machine and by scripted installs (warv --init).
 struct DatabaseInitResult {
     enum class Outcome { Created, AlreadyPresent } outcome;
-    QString description;  // what was done, for the user
+    QString description; // what was done, for the user
 };
 
 // Throws DbError (or std::runtime_error) when the database cannot be reached or created. An empty

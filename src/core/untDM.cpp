@@ -19,7 +19,9 @@ QString withTrailingSlash(QString path) {
 }
 } // namespace
 
-TfrmDM::TfrmDM(QObject *parent) : QObject(parent) { g_instance = this; }
+TfrmDM::TfrmDM(QObject *parent) : QObject(parent) {
+    g_instance = this;
+}
 
 TfrmDM::~TfrmDM() {
     CloseConnection();
@@ -27,7 +29,9 @@ TfrmDM::~TfrmDM() {
         g_instance = nullptr;
 }
 
-TfrmDM *TfrmDM::instance() { return g_instance; }
+TfrmDM *TfrmDM::instance() {
+    return g_instance;
+}
 
 TfrmDM::StartState TfrmDM::start() {
     try {
@@ -61,7 +65,9 @@ void TfrmDM::ReadConnectionSettings() {
     link.UserPwd = store.read(QStringLiteral("UserPwd"));
 }
 
-QString TfrmDM::AccessDataFile() { return DBLink().DBPath + QStringLiteral("WARV.DB3"); }
+QString TfrmDM::AccessDataFile() {
+    return DBLink().DBPath + QStringLiteral("WARV.DB3");
+}
 
 ConnectionSpec TfrmDM::BuildConnectionSpec() {
     const TDBLink &link = DBLink();
@@ -90,4 +96,6 @@ void TfrmDM::CloseConnection() {
     RunInfo().Connected = false;
 }
 
-bool TfrmDM::connected() const { return m_conn && m_conn->isOpen(); }
+bool TfrmDM::connected() const {
+    return m_conn && m_conn->isOpen();
+}

@@ -23,11 +23,17 @@ void restrictToOwner(const QString &path) {
 
 LinkStore::LinkStore(QString filePath) : m_path(std::move(filePath)) {}
 
-QString LinkStore::defaultPath() { return RunInfo().ProgramDir + QStringLiteral("LinkInfo.ocx"); }
+QString LinkStore::defaultPath() {
+    return RunInfo().ProgramDir + QStringLiteral("LinkInfo.ocx");
+}
 
-bool LinkStore::exists() const { return QFileInfo(m_path).isFile(); }
+bool LinkStore::exists() const {
+    return QFileInfo(m_path).isFile();
+}
 
-QDateTime LinkStore::stampTime() { return QDateTime(QDate(2011, 12, 13), QTime(16, 14, 21)); }
+QDateTime LinkStore::stampTime() {
+    return QDateTime(QDate(2011, 12, 13), QTime(16, 14, 21));
+}
 
 void LinkStore::createEmpty() const {
     if (exists())
@@ -71,9 +77,10 @@ QString LinkStore::read(const QString &key) const {
     QString value;
     withConnection(false, [&](QSqlDatabase &db) {
         QSqlQuery check(db);
-        check.exec(QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = 'LinkInfo'"));
+        check.exec(
+            QStringLiteral("select count(*) from sqlite_master where type = 'table' and name = 'LinkInfo'"));
         if (!check.next() || check.value(0).toInt() == 0)
-            return;  // an empty store: every key reads as empty
+            return; // an empty store: every key reads as empty
         QSqlQuery q(db);
         q.prepare(QStringLiteral("select DValue from LinkInfo where upper(DName) = upper(?) and Note = ?"));
         q.addBindValue(key);

@@ -13,7 +13,7 @@ class LinkStore {
 public:
     explicit LinkStore(QString filePath);
 
-    static QString defaultPath();  // program directory + "LinkInfo.ocx"
+    static QString defaultPath(); // program directory + "LinkInfo.ocx"
     const QString &path() const { return m_path; }
     bool exists() const;
 

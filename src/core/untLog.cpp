@@ -5,7 +5,9 @@
 #include <QDateTime>
 #include <QFile>
 
-QString LogFilePath() { return RunInfo().ProgramDir + QStringLiteral("log.txt"); }
+QString LogFilePath() {
+    return RunInfo().ProgramDir + QStringLiteral("log.txt");
+}
 
 void AppendLog(const QString &message) {
     QFile f(LogFilePath());

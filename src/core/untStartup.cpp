@@ -30,7 +30,8 @@ void ensureFile(const QString &path) {
 }
 
 QString errorLine(const QString &errorText) {
-    return QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) + errorText + QStringLiteral("\r\n");
+    return QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) + errorText +
+           QStringLiteral("\r\n");
 }
 
 } // namespace

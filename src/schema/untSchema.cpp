@@ -11,15 +11,33 @@ namespace {
 
 using T = ColType;
 
-Column text(const char *name, int width) { return {QString::fromLatin1(name), T::Text, width}; }
-Column memo(const char *name) { return {QString::fromLatin1(name), T::LongText, 0}; }
-Column number(const char *name) { return {QString::fromLatin1(name), T::Number, 0}; }
-Column integer(const char *name) { return {QString::fromLatin1(name), T::Integer, 0}; }
-Column boolean(const char *name) { return {QString::fromLatin1(name), T::Boolean, 0}; }
-Column datetime(const char *name) { return {QString::fromLatin1(name), T::DateTime, 0}; }
-Column blob(const char *name) { return {QString::fromLatin1(name), T::Blob, 0}; }
-Column counter() { return {QStringLiteral("No"), T::Counter, 0}; }
-Column rowKey() { return {QStringLiteral("ID"), T::RowKey, 0}; }
+Column text(const char *name, int width) {
+    return {QString::fromLatin1(name), T::Text, width};
+}
+Column memo(const char *name) {
+    return {QString::fromLatin1(name), T::LongText, 0};
+}
+Column number(const char *name) {
+    return {QString::fromLatin1(name), T::Number, 0};
+}
+Column integer(const char *name) {
+    return {QString::fromLatin1(name), T::Integer, 0};
+}
+Column boolean(const char *name) {
+    return {QString::fromLatin1(name), T::Boolean, 0};
+}
+Column datetime(const char *name) {
+    return {QString::fromLatin1(name), T::DateTime, 0};
+}
+Column blob(const char *name) {
+    return {QString::fromLatin1(name), T::Blob, 0};
+}
+Column counter() {
+    return {QStringLiteral("No"), T::Counter, 0};
+}
+Column rowKey() {
+    return {QStringLiteral("ID"), T::RowKey, 0};
+}
 
 // Widths the forms leave open: names of operators and units, category names, line numbers.
 constexpr int kOperatorNameWidth = 50;
@@ -33,10 +51,12 @@ void addAudit(std::vector<Column> &cols, const char *createdName = "Creatime") {
 }
 
 Index uniqueIndex(const QString &table, const QStringList &cols) {
-    return {QStringLiteral("ux_%1_%2").arg(table.toLower(), cols.join(QLatin1Char('_')).toLower()), cols, true};
+    return {QStringLiteral("ux_%1_%2").arg(table.toLower(), cols.join(QLatin1Char('_')).toLower()), cols,
+            true};
 }
 Index plainIndex(const QString &table, const QStringList &cols) {
-    return {QStringLiteral("ix_%1_%2").arg(table.toLower(), cols.join(QLatin1Char('_')).toLower()), cols, false};
+    return {QStringLiteral("ix_%1_%2").arg(table.toLower(), cols.join(QLatin1Char('_')).toLower()), cols,
+            false};
 }
 
 Table corp() {
@@ -49,8 +69,8 @@ Table corp() {
 
 Table ck() {
     Table t{QStringLiteral("Ck"),
-            {text("ID", 4), text("Name", 50), text("Add", 50), text("Owner", 50), text("Tel", 50), boolean("Default"),
-             text("Note", 255), text("PYJM", 50), text("WBJM", 50)},
+            {text("ID", 4), text("Name", 50), text("Add", 50), text("Owner", 50), text("Tel", 50),
+             boolean("Default"), text("Note", 255), text("PYJM", 50), text("WBJM", 50)},
             {}};
     addAudit(t.columns);
     t.indexes = {uniqueIndex(t.name, {QStringLiteral("ID")})};
@@ -70,12 +90,11 @@ Table codeTree() {
 
 Table stuff() {
     Table t{QStringLiteral("Stuff"),
-            {text("ID", 255),       text("Name", 255),    text("Specs", 255),  text("Unit", 50),
-             text("LbID", 10),      text("CkID", 255),    number("Ckjj"),      number("Sgjj"),
-             number("Cksj"),        number("Sdsj"),       number("Kczx"),      number("Kcxx"),
-             datetime("Sjrksj"),    number("Sjrkdj"),     datetime("Sjcksj"),  number("Sjckdj"),
-             blob("Image"),         text("PYJM", 255),    text("WBJM", 255),   text("Note", 255),
-             boolean("Stop"),       boolean("Pick")},
+            {text("ID", 255),   text("Name", 255), text("Specs", 255), text("Unit", 50),  text("LbID", 10),
+             text("CkID", 255), number("Ckjj"),    number("Sgjj"),     number("Cksj"),    number("Sdsj"),
+             number("Kczx"),    number("Kcxx"),    datetime("Sjrksj"), number("Sjrkdj"),  datetime("Sjcksj"),
+             number("Sjckdj"),  blob("Image"),     text("PYJM", 255),  text("WBJM", 255), text("Note", 255),
+             boolean("Stop"),   boolean("Pick")},
             {}};
     addAudit(t.columns);
     t.indexes = {uniqueIndex(t.name, {QStringLiteral("ID")}), plainIndex(t.name, {QStringLiteral("LbID")}),
@@ -85,12 +104,12 @@ Table stuff() {
 
 Table client() {
     Table t{QStringLiteral("Client"),
-            {text("ID", 6),          text("Type", 255),       text("Name", 255),   text("FullName", 255),
-             text("Linkman", 50),    text("Tel", 50),         text("Mp", 50),      text("Fax", 50),
-             text("Add", 255),       text("Postalcode", 50),  text("EMail", 50),   text("URL", 50),
-             text("FRDB", 50),       text("QYDM", 50),        text("BankName", 255), text("Accounts", 50),
-             text("TaxNo", 50),      number("QYJE"),          number("QCJE"),      text("QCLB", 50),
-             text("PYJM", 255),      text("WBJM", 255),       memo("Note"),        boolean("Stop"),
+            {text("ID", 6),       text("Type", 255),      text("Name", 255),     text("FullName", 255),
+             text("Linkman", 50), text("Tel", 50),        text("Mp", 50),        text("Fax", 50),
+             text("Add", 255),    text("Postalcode", 50), text("EMail", 50),     text("URL", 50),
+             text("FRDB", 50),    text("QYDM", 50),       text("BankName", 255), text("Accounts", 50),
+             text("TaxNo", 50),   number("QYJE"),         number("QCJE"),        text("QCLB", 50),
+             text("PYJM", 255),   text("WBJM", 255),      memo("Note"),          boolean("Stop"),
              boolean("Pick")},
             {}};
     addAudit(t.columns);
@@ -100,11 +119,11 @@ Table client() {
 
 Table employee() {
     Table t{QStringLiteral("Employee"),
-            {text("ID", 15),        text("Name", 50),      text("Sex", 2),        datetime("Birthday"),
-             text("IDCard", 18),    text("Nation", 50),    text("Edu", 50),       datetime("InDate"),
-             datetime("OutDate"),   text("Telephone", 50), text("MailCode", 6),   text("Address", 50),
-             text("DeptID", 3),     text("JobID", 30),     text("Bank", 255),     text("Account", 255),
-             text("PYJM", 50),      text("WBJM", 50),      memo("Note"),          boolean("Stop"),
+            {text("ID", 15),      text("Name", 50),      text("Sex", 2),      datetime("Birthday"),
+             text("IDCard", 18),  text("Nation", 50),    text("Edu", 50),     datetime("InDate"),
+             datetime("OutDate"), text("Telephone", 50), text("MailCode", 6), text("Address", 50),
+             text("DeptID", 3),   text("JobID", 30),     text("Bank", 255),   text("Account", 255),
+             text("PYJM", 50),    text("WBJM", 50),      memo("Note"),        boolean("Stop"),
              boolean("Pick")},
             {}};
     addAudit(t.columns);
@@ -116,8 +135,8 @@ Table operatorTable() {
     // PWD holds a salted hash, so it is wider than a typed password needs.
     Table t{QStringLiteral("Operator"),
             {text("OperatorID", 10), text("OperatorName", kOperatorNameWidth), text("PWD", 255),
-             text("Popedom", 255), boolean("Administrator"), boolean("Stop"), text("IME", 50), text("StopColor", 50),
-             blob("Background"), text("Note", 255)},
+             text("Popedom", 255), boolean("Administrator"), boolean("Stop"), text("IME", 50),
+             text("StopColor", 50), blob("Background"), text("Note", 255)},
             {}};
     addAudit(t.columns);
     t.indexes = {uniqueIndex(t.name, {QStringLiteral("OperatorID")})};
@@ -150,11 +169,10 @@ Table changeCode() {
 // Receipt and issue headers share one shape; the partner column differs.
 Table documentHeader(const char *name, const char *partnerColumn) {
     Table t{QString::fromLatin1(name),
-            {counter(),           text("ID", kDocumentIdWidth), text("Code", 4),   datetime("Date"),
-             text("WarehouseID", 4), text(partnerColumn, 6),    text("Linkman", 50), text("Tel", 50),
-             text("Add", 255),    text("Hth", 50),              text("JbrID", 50), number("Amount"),
-             number("Money"),     text("Note", 255),            boolean("Cancel"), boolean("Audit"),
-             boolean("Pick")},
+            {counter(), text("ID", kDocumentIdWidth), text("Code", 4), datetime("Date"),
+             text("WarehouseID", 4), text(partnerColumn, 6), text("Linkman", 50), text("Tel", 50),
+             text("Add", 255), text("Hth", 50), text("JbrID", 50), number("Amount"), number("Money"),
+             text("Note", 255), boolean("Cancel"), boolean("Audit"), boolean("Pick")},
             {}};
     addAudit(t.columns);
     t.indexes = {uniqueIndex(t.name, {QStringLiteral("ID")}), plainIndex(t.name, {QStringLiteral("Date")})};
@@ -163,11 +181,10 @@ Table documentHeader(const char *name, const char *partnerColumn) {
 
 Table documentLines(const char *name, const char *partnerColumn) {
     Table t{QString::fromLatin1(name),
-            {counter(),            text("ID", kDocumentIdWidth), text("StuffID", 255), text("StuffName", 255),
-             text("Unit", 50),     text("Specs", 255),           number("Amount"),      number("UnitPrice"),
-             number("Money"),      datetime("Date"),             text("Code", 4),       text("WarehouseID", 4),
-             text("JbrID", 50),    text(partnerColumn, 6),       boolean("Cancel"),     boolean("Audit"),
-             text("Note", 255)},
+            {counter(), text("ID", kDocumentIdWidth), text("StuffID", 255), text("StuffName", 255),
+             text("Unit", 50), text("Specs", 255), number("Amount"), number("UnitPrice"), number("Money"),
+             datetime("Date"), text("Code", 4), text("WarehouseID", 4), text("JbrID", 50),
+             text(partnerColumn, 6), boolean("Cancel"), boolean("Audit"), text("Note", 255)},
             {}};
     addAudit(t.columns);
     t.indexes = {plainIndex(t.name, {QStringLiteral("ID")}), plainIndex(t.name, {QStringLiteral("Date")}),
@@ -178,8 +195,8 @@ Table documentLines(const char *name, const char *partnerColumn) {
 Table transferHeader() {
     Table t{QStringLiteral("WltpMaster"),
             {counter(), text("ID", kDocumentIdWidth), datetime("Date"), text("OutWarehouseID", 4),
-             text("InWarehouseID", 4), text("JbrID", 50), number("Amount"), number("Money"), text("Note", 255),
-             boolean("Cancel"), boolean("Audit")},
+             text("InWarehouseID", 4), text("JbrID", 50), number("Amount"), number("Money"),
+             text("Note", 255), boolean("Cancel"), boolean("Audit")},
             {}};
     addAudit(t.columns);
     t.indexes = {uniqueIndex(t.name, {QStringLiteral("ID")}), plainIndex(t.name, {QStringLiteral("Date")})};
@@ -188,10 +205,10 @@ Table transferHeader() {
 
 Table transferLines() {
     Table t{QStringLiteral("WltpList"),
-            {counter(),          text("ID", kDocumentIdWidth), text("StuffID", 255), text("StuffName", 255),
-             text("Unit", 50),   text("Specs", 255),           number("Amount"),      number("UnitPrice"),
-             number("Money"),    datetime("Date"),             text("OutWarehouseID", 4), text("InWarehouseID", 4),
-             text("JbrID", 50),  boolean("Cancel"),            boolean("Audit"),      text("Note", 255)},
+            {counter(), text("ID", kDocumentIdWidth), text("StuffID", 255), text("StuffName", 255),
+             text("Unit", 50), text("Specs", 255), number("Amount"), number("UnitPrice"), number("Money"),
+             datetime("Date"), text("OutWarehouseID", 4), text("InWarehouseID", 4), text("JbrID", 50),
+             boolean("Cancel"), boolean("Audit"), text("Note", 255)},
             {}};
     addAudit(t.columns);
     t.indexes = {plainIndex(t.name, {QStringLiteral("ID")}), plainIndex(t.name, {QStringLiteral("Date")}),
@@ -201,10 +218,10 @@ Table transferLines() {
 
 Table assemblyHeader() {
     Table t{QStringLiteral("ZzcxMaster"),
-            {counter(),         text("ID", kDocumentIdWidth), text("Kind", 6),     datetime("Date"),
-             text("WarehouseID", 4), text("JbrID", 50),       number("ZzAmount"),  number("ZzMoney"),
-             number("CxAmount"), number("CxMoney"),           text("Note", 255),   boolean("Cancel"),
-             boolean("Audit"),  boolean("Pick")},
+            {counter(), text("ID", kDocumentIdWidth), text("Kind", 6), datetime("Date"),
+             text("WarehouseID", 4), text("JbrID", 50), number("ZzAmount"), number("ZzMoney"),
+             number("CxAmount"), number("CxMoney"), text("Note", 255), boolean("Cancel"), boolean("Audit"),
+             boolean("Pick")},
             {}};
     addAudit(t.columns);
     t.indexes = {uniqueIndex(t.name, {QStringLiteral("ID")}), plainIndex(t.name, {QStringLiteral("Date")})};
@@ -213,11 +230,10 @@ Table assemblyHeader() {
 
 Table assemblyLines() {
     Table t{QStringLiteral("ZzcxList"),
-            {counter(),         text("ID", kDocumentIdWidth), text("Kind", 6),       text("Code", 4),
-             text("StuffID", 255), text("StuffName", 255),    text("Unit", 50),      text("Specs", 255),
-             number("Amount"),  number("UnitPrice"),          number("Money"),       datetime("Date"),
-             text("WarehouseID", 4), text("JbrID", 50),       boolean("Cancel"),     boolean("Audit"),
-             text("Note", 255)},
+            {counter(), text("ID", kDocumentIdWidth), text("Kind", 6), text("Code", 4), text("StuffID", 255),
+             text("StuffName", 255), text("Unit", 50), text("Specs", 255), number("Amount"),
+             number("UnitPrice"), number("Money"), datetime("Date"), text("WarehouseID", 4),
+             text("JbrID", 50), boolean("Cancel"), boolean("Audit"), text("Note", 255)},
             {}};
     addAudit(t.columns);
     t.indexes = {plainIndex(t.name, {QStringLiteral("ID")}), plainIndex(t.name, {QStringLiteral("Date")}),
@@ -229,8 +245,8 @@ Table assemblyLines() {
 Table stockTable(const char *name, bool keyFromDatabase) {
     Table t{QString::fromLatin1(name),
             {keyFromDatabase ? rowKey() : integer("ID"), text("WarehouseID", 4), text("StuffID", 255),
-             text("StuffName", 255), text("Unit", 50), text("Specs", 255), text("LbID", 10), number("UnitPrice"),
-             number("Amount"), number("Money"), text("Note", 255)},
+             text("StuffName", 255), text("Unit", 50), text("Specs", 255), text("LbID", 10),
+             number("UnitPrice"), number("Amount"), number("Money"), text("Note", 255)},
             {}};
     addAudit(t.columns);
     if (!keyFromDatabase)
@@ -243,9 +259,10 @@ Table ledger() {
             {rowKey(), text("WarehouseID", 4), text("Code", 4), datetime("Date"), text("StuffID", 255),
              number("Amount"), number("Money"), text("LbID", 10)},
             {}};
-    t.indexes = {uniqueIndex(t.name, {QStringLiteral("WarehouseID"), QStringLiteral("Code"), QStringLiteral("Date"),
-                                      QStringLiteral("StuffID")}),
-                 plainIndex(t.name, {QStringLiteral("Date")}), plainIndex(t.name, {QStringLiteral("StuffID")})};
+    t.indexes = {uniqueIndex(t.name, {QStringLiteral("WarehouseID"), QStringLiteral("Code"),
+                                      QStringLiteral("Date"), QStringLiteral("StuffID")}),
+                 plainIndex(t.name, {QStringLiteral("Date")}),
+                 plainIndex(t.name, {QStringLiteral("StuffID")})};
     return t;
 }
 
@@ -258,9 +275,9 @@ QStringList movementCodes() {
 
 Table jxcList() {
     Table t{QStringLiteral("WlJxcList"),
-            {integer("ID"), text("WarehouseID", 4), text("WarehouseName", 50), text("LbID", 10), text("LbName", 255),
-             text("StuffID", 255), text("StuffName", 255), text("Unit", 50), text("Specs", 255), number("UnitPrice"),
-             number("BeginAmount"), number("BeginMoney")},
+            {integer("ID"), text("WarehouseID", 4), text("WarehouseName", 50), text("LbID", 10),
+             text("LbName", 255), text("StuffID", 255), text("StuffName", 255), text("Unit", 50),
+             text("Specs", 255), number("UnitPrice"), number("BeginAmount"), number("BeginMoney")},
             {}};
     for (const QString &code : movementCodes())
         t.columns.push_back({code + QStringLiteral("Amount"), T::Number, 0});
@@ -273,8 +290,9 @@ Table jxcList() {
 
 Table jxcMaster() {
     Table t{QStringLiteral("WlJxcMaster"),
-            {integer("ID"), text("WarehouseID", 4), text("WarehouseName", 50), text("LbID", 10), text("LbName", 255),
-             text("StuffID", 255), text("StuffName", 255), text("Unit", 50), text("Specs", 255)},
+            {integer("ID"), text("WarehouseID", 4), text("WarehouseName", 50), text("LbID", 10),
+             text("LbName", 255), text("StuffID", 255), text("StuffName", 255), text("Unit", 50),
+             text("Specs", 255)},
             {}};
     for (const char *side : {"Begin", "In", "Out", "End"})
         for (const char *what : {"Amount", "Money", "UnitPrice"})
@@ -284,8 +302,8 @@ Table jxcMaster() {
 
 Table lscrtj() {
     Table t{QStringLiteral("Lscrtj"),
-            {integer("ID"), text("StuffID", 255), text("StuffName", 255), text("Unit", 50), text("Specs", 255),
-             text("X1", 255), text("X2", 255)},
+            {integer("ID"), text("StuffID", 255), text("StuffName", 255), text("Unit", 50),
+             text("Specs", 255), text("X1", 255), text("X2", 255)},
             {}};
     for (const char *side : {"In", "Out", "End"})
         for (const char *what : {"Amount", "Money", "UnitPrice"})
@@ -319,7 +337,8 @@ std::vector<Table> buildTables() {
                            jxcMaster(),
                            lscrtj()};
     Table &balance = all[19];
-    balance.indexes.push_back(uniqueIndex(balance.name, {QStringLiteral("WarehouseID"), QStringLiteral("StuffID")}));
+    balance.indexes.push_back(
+        uniqueIndex(balance.name, {QStringLiteral("WarehouseID"), QStringLiteral("StuffID")}));
     return all;
 }
 
@@ -328,9 +347,9 @@ std::vector<Table> buildTables() {
 QString columnDefinition(const Dialect &d, const Column &c) {
     const QString name = d.quoteIdentifier(c.name);
     const bool pg = d.kind() == Dialect::Kind::Postgres;
-    const QString lengthCheck = c.width > 0
-                                    ? QStringLiteral(" CHECK (%1(%2) <= %3)").arg(d.lengthFunction(), name).arg(c.width)
-                                    : QString();
+    const QString lengthCheck =
+        c.width > 0 ? QStringLiteral(" CHECK (%1(%2) <= %3)").arg(d.lengthFunction(), name).arg(c.width)
+                    : QString();
     switch (c.type) {
     case T::Text:
         // Text compares without regard to the case of Latin letters, as the original back-ends did.
@@ -338,7 +357,8 @@ QString columnDefinition(const Dialect &d, const Column &c) {
     case T::LongText:
         return name + (pg ? QStringLiteral(" citext") : QStringLiteral(" TEXT COLLATE NOCASE"));
     case T::Number:
-        return name + (pg ? QStringLiteral(" double precision DEFAULT 0") : QStringLiteral(" REAL DEFAULT 0"));
+        return name +
+               (pg ? QStringLiteral(" double precision DEFAULT 0") : QStringLiteral(" REAL DEFAULT 0"));
     case T::Integer:
         return name + QStringLiteral(" INTEGER");
     case T::Counter:
@@ -346,7 +366,8 @@ QString columnDefinition(const Dialect &d, const Column &c) {
         return name + (pg ? QStringLiteral(" INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY")
                           : QStringLiteral(" INTEGER PRIMARY KEY"));
     case T::Boolean:
-        return name + (pg ? QStringLiteral(" SMALLINT NOT NULL DEFAULT 0") : QStringLiteral(" INTEGER NOT NULL DEFAULT 0"));
+        return name + (pg ? QStringLiteral(" SMALLINT NOT NULL DEFAULT 0")
+                          : QStringLiteral(" INTEGER NOT NULL DEFAULT 0"));
     case T::DateTime:
         return name + (pg ? QStringLiteral(" TIMESTAMP(3)") : QStringLiteral(" DATETIME"));
     case T::Blob:
@@ -367,7 +388,8 @@ QString createIndexStatement(const Dialect &d, const Table &t, const Index &ix) 
     for (const QString &c : ix.columns)
         cols << d.quoteIdentifier(c);
     return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name, cols.join(QStringLiteral(", ")));
+        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name,
+             cols.join(QStringLiteral(", ")));
 }
 
 // ---- Seed rows ------------------------------------------------------------------------------
@@ -382,9 +404,9 @@ struct MovementSeed {
 };
 
 const MovementSeed kMovements[] = {
-    {"*001", true, "入库"},     {"*002", false, "入库退出"}, {"*003", false, "出库"},
-    {"*004", true, "出库退回"}, {"*005", false, "调拨出库"}, {"*006", true, "调拨入库"},
-    {"*007", false, "组装消耗"}, {"*008", true, "组装产出"}, {"*009", false, "拆卸消耗"},
+    {"*001", true, "入库"},      {"*002", false, "入库退出"}, {"*003", false, "出库"},
+    {"*004", true, "出库退回"},  {"*005", false, "调拨出库"}, {"*006", true, "调拨入库"},
+    {"*007", false, "组装消耗"}, {"*008", true, "组装产出"},  {"*009", false, "拆卸消耗"},
     {"*010", true, "拆卸产出"},
 };
 
@@ -408,17 +430,18 @@ void insertSeedRows(Database &db, const QString &adminPassword) {
         db.run(change, {QString::fromLatin1(m.code), QString::fromUtf8(m.increase ? kIncrease : kDecrease),
                         QString::fromUtf8(m.name)});
 
-    QSqlQuery style = db.prepare(QStringLiteral(
-        "insert into IDStyle (ID, Front, Middle, Black, IDLength, [Kind]) values (?, ?, 'yyyymmdd', '', 13, ?)"));
+    QSqlQuery style = db.prepare(QStringLiteral("insert into IDStyle (ID, Front, Middle, Black, IDLength, "
+                                                "[Kind]) values (?, ?, 'yyyymmdd', '', 13, ?)"));
     for (const NumberStyleSeed &s : kNumberStyles)
         db.run(style, {QString::fromUtf8(s.kind), QString::fromLatin1(s.front), QStringLiteral("自动编号")});
 
     db.exec(QStringLiteral("insert into Corp (CorpName) values (?)"), {QStringLiteral("示例公司")});
 
-    db.exec(QStringLiteral("insert into Operator (OperatorID, OperatorName, PWD, Popedom, Administrator, [Stop], "
-                           "StopColor, Note) values (?, ?, ?, ?, 1, 0, 'clRed', ?)"),
-            {QString::fromLatin1(kFirstAdminId), QStringLiteral("系统管理员"), password::hash(adminPassword),
-             QString(40, QLatin1Char('1')), QStringLiteral("系统管理员")});
+    db.exec(
+        QStringLiteral("insert into Operator (OperatorID, OperatorName, PWD, Popedom, Administrator, [Stop], "
+                       "StopColor, Note) values (?, ?, ?, ?, 1, 0, 'clRed', ?)"),
+        {QString::fromLatin1(kFirstAdminId), QStringLiteral("系统管理员"), password::hash(adminPassword),
+         QString(40, QLatin1Char('1')), QStringLiteral("系统管理员")});
 }
 
 void storeVersion(Database &db) {
@@ -507,9 +530,9 @@ bool hasSchema(Database &db) {
 int storedVersion(Database &db) {
     if (db.kind() == Dialect::Kind::Sqlite)
         return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
-    const QVariant exists = db.scalar(QStringLiteral(
-        "select count(*) from pg_proc where proname = 'warvschemaversion' and pronamespace = "
-        "current_schema()::regnamespace"));
+    const QVariant exists = db.scalar(
+        QStringLiteral("select count(*) from pg_proc where proname = 'warvschemaversion' and pronamespace = "
+                       "current_schema()::regnamespace"));
     if (exists.toInt() == 0)
         return 0;
     return db.scalar(QStringLiteral("select WarvSchemaVersion()")).toInt();

@@ -15,7 +15,7 @@ enum class ColType { Text, LongText, Number, Integer, Counter, RowKey, Boolean, 
 struct Column {
     QString name;
     ColType type;
-    int width = 0;  // characters for Text; 0 = no limit
+    int width = 0; // characters for Text; 0 = no limit
 };
 
 struct Index {
@@ -29,7 +29,7 @@ struct Table {
     std::vector<Column> columns;
     std::vector<Index> indexes;
 
-    const Column *column(const QString &name) const;  // without regard to case
+    const Column *column(const QString &name) const; // without regard to case
 };
 
 // Current version of the schema; stored as SQLite's user_version or as the server-side function

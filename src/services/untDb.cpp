@@ -39,13 +39,17 @@ std::unique_ptr<Database> Database::open(const ConnectionSpec &spec, const QStri
         throw DbError(QStringLiteral("数据文件不存在: %1").arg(spec.databaseName));
 
     spec.configure(connectionName);
-    auto db = std::make_unique<Database>(connectionName, sqlite ? Dialect::Kind::Sqlite : Dialect::Kind::Postgres);
-    QSqlDatabase h = db->handle();
-    if (!h.open()) {
-        const QString message = errorText(h.lastError());
+    auto db =
+        std::make_unique<Database>(connectionName, sqlite ? Dialect::Kind::Sqlite : Dialect::Kind::Postgres);
+    QString failure;
+    {
+        QSqlDatabase h = db->handle();
+        if (!h.open())
+            failure = errorText(h.lastError());
+    }
+    if (!failure.isNull()) {
         db.reset();
-        QSqlDatabase::removeDatabase(connectionName);
-        throw DbError(message);
+        throw DbError(failure);
     }
     if (sqlite) {
         // A write-ahead journal with full syncs: readers never block the writer and a committed
@@ -73,12 +77,20 @@ void Database::close() {
     }
 }
 
-Database *Database::shared() { return g_shared; }
-void Database::setShared(Database *db) { g_shared = db; }
+Database *Database::shared() {
+    return g_shared;
+}
+void Database::setShared(Database *db) {
+    g_shared = db;
+}
 
-QSqlDatabase Database::handle() const { return QSqlDatabase::database(m_name, false); }
+QSqlDatabase Database::handle() const {
+    return QSqlDatabase::database(m_name, false);
+}
 
-bool Database::isOpen() const { return QSqlDatabase::contains(m_name) && handle().isOpen(); }
+bool Database::isOpen() const {
+    return QSqlDatabase::contains(m_name) && handle().isOpen();
+}
 
 QSqlQuery Database::prepare(const QString &sql) const {
     QSqlQuery q(handle());
@@ -123,7 +135,9 @@ QSqlQuery &Database::cachedQuery(const QString &sql) {
     return *it->second;
 }
 
-void Database::clearCache() { m_cache.clear(); }
+void Database::clearCache() {
+    m_cache.clear();
+}
 
 Transaction::Transaction(Database &db) : m_db(db), m_level(db.m_depth) {
     if (m_level == 0) {
@@ -146,8 +160,12 @@ Transaction::~Transaction() {
     }
 }
 
-void Transaction::commit() { finish(true); }
-void Transaction::rollback() { finish(false); }
+void Transaction::commit() {
+    finish(true);
+}
+void Transaction::rollback() {
+    finish(false);
+}
 
 void Transaction::finish(bool commit) {
     if (!m_open)
@@ -158,7 +176,8 @@ void Transaction::finish(bool commit) {
         QSqlDatabase h = m_db.handle();
         const bool ok = commit ? h.commit() : h.rollback();
         if (!ok)
-            throw DbError(errorText(h.lastError()), commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+            throw DbError(errorText(h.lastError()),
+                          commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
     } else if (commit) {
         m_db.exec(QStringLiteral("RELEASE SAVEPOINT warv_sp%1").arg(m_level));
     } else {

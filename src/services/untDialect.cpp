@@ -42,7 +42,9 @@ QVariant Dialect::toDb(const QVariant &value) const {
     }
 }
 
-QVariant Dialect::fromDb(const QVariant &value, bool) const { return value; }
+QVariant Dialect::fromDb(const QVariant &value, bool) const {
+    return value;
+}
 
 std::unique_ptr<Dialect> Dialect::create(Kind kind) {
     if (kind == Kind::Postgres)
@@ -133,7 +135,9 @@ QString PostgresDialect::numericCondition(const QString &column) const {
     return QStringLiteral("(%1::text ~ '^[0-9]+$')").arg(column);
 }
 
-QString PostgresDialect::currentTimeExpression() const { return QStringLiteral("GetServerTime()"); }
+QString PostgresDialect::currentTimeExpression() const {
+    return QStringLiteral("GetServerTime()");
+}
 
 QString PostgresDialect::listTablesSql() const {
     return QStringLiteral("select table_name from information_schema.tables where table_schema = "

@@ -37,8 +37,8 @@ public:
     virtual QString listTablesSql() const = 0;
 
     // Function names that differ.
-    virtual QString lengthFunction() const = 0;  // Len()
-    virtual QString leftExpression(const QString &expr, const QString &count) const = 0;  // Left(x, n)
+    virtual QString lengthFunction() const = 0;                                          // Len()
+    virtual QString leftExpression(const QString &expr, const QString &count) const = 0; // Left(x, n)
 
     // Values as they must be bound: dates become date-times at midnight, booleans 0/1, and on
     // SQLite date-times are bound in one canonical text form so that equality and ordering hold.

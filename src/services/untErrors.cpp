@@ -11,14 +11,17 @@ UnhandledErrorHandler &handler() {
 }
 } // namespace
 
-void setUnhandledErrorHandler(UnhandledErrorHandler h) { handler() = std::move(h); }
+void setUnhandledErrorHandler(UnhandledErrorHandler h) {
+    handler() = std::move(h);
+}
 
 void HandleUnhandledError(const QString &message) {
     if (handler()) {
         handler()(message);
         return;
     }
-    const QString caption = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("warv")
-                                                                          : QCoreApplication::applicationName();
+    const QString caption = QCoreApplication::applicationName().isEmpty()
+                                ? QStringLiteral("warv")
+                                : QCoreApplication::applicationName();
     MessageBox(message, caption, MsgIcon::Error, mbOK, mbOK);
 }

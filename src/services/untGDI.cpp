@@ -5,9 +5,13 @@
 #include <QFile>
 #include <QSqlDatabase>
 
-QString GetHZPY(const QString &text, int maxLength) { return hanzi::pinyinInitials(text).left(maxLength); }
+QString GetHZPY(const QString &text, int maxLength) {
+    return hanzi::pinyinInitials(text).left(maxLength);
+}
 
-QString GetWBBM(const QString &text) { return hanzi::wubiInitials(text); }
+QString GetWBBM(const QString &text) {
+    return hanzi::wubiInitials(text);
+}
 
 QString ConnectionSpec::toString() const {
     QStringList parts;
@@ -59,7 +63,8 @@ ConnectionSpec BuildConnectionStringOfMSSQL(const QString &serverAddress, const 
     spec.options = QStringLiteral("connect_timeout=5");
 
     QString address = serverAddress.trimmed();
-    if (address.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0 || address == QLatin1String(".") ||
+    if (address.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0 ||
+        address == QLatin1String(".") ||
         address.compare(QLatin1String("(localdb)"), Qt::CaseInsensitive) == 0)
         address.clear();
     // "host,port" is how the original server addresses carried a port; "host:port" is accepted too
@@ -73,7 +78,8 @@ ConnectionSpec BuildConnectionStringOfMSSQL(const QString &serverAddress, const 
         if (ok && port > 0)
             spec.port = port;
         address = address.left(sep).trimmed();
-        if (address.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0 || address == QLatin1String("."))
+        if (address.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0 ||
+            address == QLatin1String("."))
             address = QStringLiteral("localhost");
     }
     spec.host = address;

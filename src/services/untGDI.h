@@ -13,10 +13,10 @@ QString GetWBBM(const QString &text);
 // Where and how to open a database. Qt's drivers take the parts separately, so this stands in for
 // the OLE DB connection string; toString() shows it for logs and messages with the password masked.
 struct ConnectionSpec {
-    QString driver;        // "QSQLITE" or "QPSQL"
-    QString databaseName;  // file path (SQLite) or database name (PostgreSQL)
-    QString host;          // empty: the local server's Unix socket
-    int port = -1;         // -1: the driver's default
+    QString driver;       // "QSQLITE" or "QPSQL"
+    QString databaseName; // file path (SQLite) or database name (PostgreSQL)
+    QString host;         // empty: the local server's Unix socket
+    int port = -1;        // -1: the driver's default
     QString userName;
     QString password;
     QString options;

@@ -17,8 +17,12 @@ MessageService *g_service = nullptr;
 
 } // namespace
 
-MessageService &messageService() { return g_service ? *g_service : g_console; }
-void setMessageService(MessageService *service) { g_service = service; }
+MessageService &messageService() {
+    return g_service ? *g_service : g_console;
+}
+void setMessageService(MessageService *service) {
+    g_service = service;
+}
 
 int MessageBox(const QString &text, const QString &caption, MsgIcon icon, int buttons, int defaultButton) {
     return messageService().show({text, caption, icon, buttons, defaultButton});
@@ -28,6 +32,10 @@ int QuestionBox(const QString &text) {
     return MessageBox(text, QStringLiteral("询问"), MsgIcon::Question, mbYes | mbNo, mbNo);
 }
 
-void WarningBox(const QString &text) { MessageBox(text, QStringLiteral("警告"), MsgIcon::Warning, mbOK, mbOK); }
+void WarningBox(const QString &text) {
+    MessageBox(text, QStringLiteral("警告"), MsgIcon::Warning, mbOK, mbOK);
+}
 
-void InfoBox(const QString &text) { MessageBox(text, QStringLiteral("提示"), MsgIcon::Information, mbOK, mbOK); }
+void InfoBox(const QString &text) {
+    MessageBox(text, QStringLiteral("提示"), MsgIcon::Information, mbOK, mbOK);
+}

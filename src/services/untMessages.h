@@ -21,7 +21,7 @@ struct MessageRequest {
     QString text;
     QString caption;
     MsgIcon icon = MsgIcon::None;
-    int buttons = mbOK;      // a combination of MsgButton
+    int buttons = mbOK; // a combination of MsgButton
     int defaultButton = mbOK;
 };
 
@@ -39,6 +39,6 @@ MessageService &messageService();
 void setMessageService(MessageService *service);
 
 int MessageBox(const QString &text, const QString &caption, MsgIcon icon, int buttons, int defaultButton);
-int QuestionBox(const QString &text);   // "询问", Yes/No, No is the default
-void WarningBox(const QString &text);   // "警告"
-void InfoBox(const QString &text);      // "提示"
+int QuestionBox(const QString &text); // "询问", Yes/No, No is the default
+void WarningBox(const QString &text); // "警告"
+void InfoBox(const QString &text);    // "提示"

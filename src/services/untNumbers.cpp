@@ -65,7 +65,7 @@ QString formatRounded(double value, int decimals) {
     for (int pos = 0; pos < intDigits; ++pos)
         intPart += pos < digits.size() ? digits.at(pos) : '0';
     for (int i = 0; i < decimals; ++i) {
-        const int index = intDigits + i;  // index into digits
+        const int index = intDigits + i; // index into digits
         fracPart += (index >= 0 && index < digits.size()) ? digits.at(index) : '0';
     }
     while (intPart.size() > 1 && intPart.at(0) == '0')
@@ -82,7 +82,9 @@ QString formatRounded(double value, int decimals) {
     return result;
 }
 
-double roundHalfAway(double value, int decimals) { return formatRounded(value, decimals).toDouble(); }
+double roundHalfAway(double value, int decimals) {
+    return formatRounded(value, decimals).toDouble();
+}
 
 QString decimalText(double value) {
     if (value == 0 || !std::isfinite(value))

@@ -25,7 +25,9 @@ QString hash(const QString &plain) {
     return QString::fromLatin1(out);
 }
 
-bool isHash(const QString &stored) { return stored.startsWith(QLatin1String("$argon2")); }
+bool isHash(const QString &stored) {
+    return stored.startsWith(QLatin1String("$argon2"));
+}
 
 bool verify(const QString &stored, const QString &typed) {
     if (!isHash(stored))
@@ -33,7 +35,8 @@ bool verify(const QString &stored, const QString &typed) {
     ensureSodium();
     const QByteArray h = stored.toLatin1();
     const QByteArray t = typed.toUtf8();
-    return crypto_pwhash_str_verify(h.constData(), t.constData(), static_cast<unsigned long long>(t.size())) == 0;
+    return crypto_pwhash_str_verify(h.constData(), t.constData(),
+                                    static_cast<unsigned long long>(t.size())) == 0;
 }
 
 } // namespace password

@@ -70,7 +70,8 @@ void StockPosting::balance(const QString &warehouseId, const QString &stuffId, c
     inTransaction(m_db, [&] { writeBalance(warehouseId, stuffId, amount, money); });
 }
 
-void StockPosting::writeBalance(const QString &warehouseId, const QString &stuffId, double amount, double money) {
+void StockPosting::writeBalance(const QString &warehouseId, const QString &stuffId, double amount,
+                                double money) {
     QSqlQuery &q = m_db.cachedQuery(QString::fromLatin1(kBalanceUpsert));
     m_db.run(q, {warehouseId, stuffId, amount, money, stuffId});
 }

@@ -20,8 +20,8 @@ public:
     // Records one movement: the balance row of (warehouse, item) changes by the values (negated for
     // a decrease), then the ledger row of (warehouse, code, date, item) accumulates them unsigned.
     // A code is an increase exactly when its ChangeCode row says "库存增加".
-    void post(const QString &warehouseId, const QString &code, const QString &stuffId, const QString &amountText,
-              const QString &moneyText, const QDateTime &date);
+    void post(const QString &warehouseId, const QString &code, const QString &stuffId,
+              const QString &amountText, const QString &moneyText, const QDateTime &date);
 
     // Adds the values to the balance row of (warehouse, item), refreshing its item name, unit and
     // specification; UnitPrice becomes 0; a new row takes the item's current category.
@@ -37,7 +37,7 @@ private:
                      double money, const QDateTime &date);
 
     Database &m_db;
-    QHash<QString, bool> m_directions;  // movement code -> increase; ChangeCode is fixed reference data
+    QHash<QString, bool> m_directions; // movement code -> increase; ChangeCode is fixed reference data
 };
 
 // The text every increasing movement code carries in ChangeCode.ChangeType.

@@ -1,6 +1,8 @@
 #include "untRecords.h"
 
-bool TDBLink::isLocal() const { return DBAdd == QString::fromUtf8(kLocationLocal); }
+bool TDBLink::isLocal() const {
+    return DBAdd == QString::fromUtf8(kLocationLocal);
+}
 
 TRunInfo &RunInfo() {
     static TRunInfo info;

@@ -13,11 +13,13 @@ struct RoundCase {
 
 TEST(Numbers, FormatRoundedRoundsHalfAwayFromZero) {
     const RoundCase cases[] = {
-        {2.5, 0, "3"},        {-2.5, 0, "-3"},      {0.125, 2, "0.13"},   {1.005, 2, "1.01"},
-        {2.675, 2, "2.68"},   {0.5, 0, "1"},        {1.5, 0, "2"},        {0.045, 2, "0.05"},
-        {0.0049, 2, "0.00"},  {-0.001, 2, "0.00"},  {0.005, 2, "0.01"},   {0.0005, 2, "0.00"},
-        {9.995, 2, "10.00"},  {999.9999, 3, "1000.000"}, {123456.789, 0, "123457"}, {0, 2, "0.00"},
-        {1234.5, 4, "1234.5000"}, {1e-7, 4, "0.0000"}, {100, 0, "100"},   {-1.23456, 4, "-1.2346"},
+        {2.5, 0, "3"},       {-2.5, 0, "-3"},           {0.125, 2, "0.13"},
+        {1.005, 2, "1.01"},  {2.675, 2, "2.68"},        {0.5, 0, "1"},
+        {1.5, 0, "2"},       {0.045, 2, "0.05"},        {0.0049, 2, "0.00"},
+        {-0.001, 2, "0.00"}, {0.005, 2, "0.01"},        {0.0005, 2, "0.00"},
+        {9.995, 2, "10.00"}, {999.9999, 3, "1000.000"}, {123456.789, 0, "123457"},
+        {0, 2, "0.00"},      {1234.5, 4, "1234.5000"},  {1e-7, 4, "0.0000"},
+        {100, 0, "100"},     {-1.23456, 4, "-1.2346"},
     };
     for (const RoundCase &c : cases)
         EXPECT_EQ(formatRounded(c.value, c.decimals), QString::fromLatin1(c.expected))
@@ -46,13 +48,15 @@ TEST(ConnectionSpecs, ServerAddressesMapOntoThisComputersServer) {
         const char *host;
         int port;
     };
-    const Case cases[] = {{"(local)", "", -1},           {".", "", -1},
-                          {"db.example", "db.example", -1}, {"10.0.0.5,6543", "10.0.0.5", 6543},
-                          {"10.0.0.5:6543", "10.0.0.5", 6543}, {"(local),5433", "localhost", 5433}};
+    const Case cases[] = {{"(local)", "", -1},
+                          {".", "", -1},
+                          {"db.example", "db.example", -1},
+                          {"10.0.0.5,6543", "10.0.0.5", 6543},
+                          {"10.0.0.5:6543", "10.0.0.5", 6543},
+                          {"(local),5433", "localhost", 5433}};
     for (const Case &c : cases) {
-        const ConnectionSpec spec =
-            BuildConnectionStringOfMSSQL(QString::fromLatin1(c.address), QStringLiteral("WARV"), QStringLiteral("sa"),
-                                         QString());
+        const ConnectionSpec spec = BuildConnectionStringOfMSSQL(
+            QString::fromLatin1(c.address), QStringLiteral("WARV"), QStringLiteral("sa"), QString());
         EXPECT_EQ(spec.host, QString::fromLatin1(c.host)) << c.address;
         EXPECT_EQ(spec.port, c.port) << c.address;
         EXPECT_EQ(spec.databaseName, QStringLiteral("warv"));
@@ -61,8 +65,8 @@ TEST(ConnectionSpecs, ServerAddressesMapOntoThisComputersServer) {
 }
 
 TEST(ConnectionSpecs, TextFormNeverShowsThePassword) {
-    const ConnectionSpec server = BuildConnectionStringOfMSSQL(QStringLiteral("h"), QStringLiteral("WARV"),
-                                                               QStringLiteral("sa"), QStringLiteral("s3cr3t!"));
+    const ConnectionSpec server = BuildConnectionStringOfMSSQL(
+        QStringLiteral("h"), QStringLiteral("WARV"), QStringLiteral("sa"), QStringLiteral("s3cr3t!"));
     EXPECT_EQ(server.password, QStringLiteral("s3cr3t!"));
     EXPECT_FALSE(server.toString().contains(QStringLiteral("s3cr3t")));
     EXPECT_TRUE(server.toString().contains(QStringLiteral("User ID=sa")));

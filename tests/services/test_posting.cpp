@@ -16,8 +16,8 @@ protected:
             return;
         addItem(QStringLiteral("0101001"), QStringLiteral("螺丝"), QStringLiteral("个"), QStringLiteral("M6"),
                 QStringLiteral("0101"));
-        addItem(QStringLiteral("0102001"), QStringLiteral("钢板"), QStringLiteral("张"), QStringLiteral("2mm"),
-                QStringLiteral("0102"));
+        addItem(QStringLiteral("0102001"), QStringLiteral("钢板"), QStringLiteral("张"),
+                QStringLiteral("2mm"), QStringLiteral("0102"));
     }
 
     void addItem(const QString &id, const QString &name, const QString &unit, const QString &specs,
@@ -34,26 +34,30 @@ protected:
     };
 
     Balance balance(const QString &warehouse, const QString &item) {
-        QSqlQuery q = db().exec(QStringLiteral("select ID, [Amount], [Money], UnitPrice, StuffName, Unit, Specs, "
-                                               "LbID from WlKcl where WarehouseID = ? and StuffID = ?"),
-                                {warehouse, item});
+        QSqlQuery q =
+            db().exec(QStringLiteral("select ID, [Amount], [Money], UnitPrice, StuffName, Unit, Specs, "
+                                     "LbID from WlKcl where WarehouseID = ? and StuffID = ?"),
+                      {warehouse, item});
         Balance b;
         if (q.next()) {
-            b = {q.value(0).toInt(),     q.value(1).toDouble(),  q.value(2).toDouble(), q.value(3).toDouble(),
-                 q.value(4).toString(),  q.value(5).toString(),  q.value(6).toString(), q.value(7).toString(),
-                 true};
+            b = {q.value(0).toInt(),    q.value(1).toDouble(), q.value(2).toDouble(),
+                 q.value(3).toDouble(), q.value(4).toString(), q.value(5).toString(),
+                 q.value(6).toString(), q.value(7).toString(), true};
         }
         return b;
     }
 
-    int count(const QString &table) { return db().scalar(QStringLiteral("select count(*) from ") + table).toInt(); }
+    int count(const QString &table) {
+        return db().scalar(QStringLiteral("select count(*) from ") + table).toInt();
+    }
 
     // (amount, money) of the ledger row of the key; found = false when there is none.
-    std::tuple<bool, double, double> ledger(const QString &warehouse, const QString &code, const QDateTime &date,
-                                            const QString &item) {
-        QSqlQuery q = db().exec(QStringLiteral("select [Amount], [Money] from WlAnalyzer where WarehouseID = ? and "
-                                               "[Code] = ? and [Date] = ? and StuffID = ?"),
-                                {warehouse, code, date, item});
+    std::tuple<bool, double, double> ledger(const QString &warehouse, const QString &code,
+                                            const QDateTime &date, const QString &item) {
+        QSqlQuery q =
+            db().exec(QStringLiteral("select [Amount], [Money] from WlAnalyzer where WarehouseID = ? and "
+                                     "[Code] = ? and [Date] = ? and StuffID = ?"),
+                      {warehouse, code, date, item});
         if (!q.next())
             return {false, 0, 0};
         return {true, q.value(0).toDouble(), q.value(1).toDouble()};
@@ -103,7 +107,7 @@ TEST_P(PostingTest, SameKeyAccumulatesAndAnotherDateOrTimeMakesANewLedgerRow) {
 
     posting.post(wh, QStringLiteral("*001"), screw, QStringLiteral("5"), QStringLiteral("6"), day2);
     posting.post(wh, QStringLiteral("*001"), screw, QStringLiteral("5"), QStringLiteral("6"),
-                 day1.addSecs(3600));  // the time of day is part of the key
+                 day1.addSecs(3600)); // the time of day is part of the key
     EXPECT_EQ(count(QStringLiteral("WlAnalyzer")), 3);
     EXPECT_DOUBLE_EQ(balance(wh, screw).amount, 14);
 }
@@ -126,12 +130,12 @@ TEST_P(PostingTest, CodeWithoutChangeCodeRowDecreasesTheBalance) {
 }
 
 TEST_P(PostingTest, DirectionOfEveryMovementCode) {
-    const std::pair<const char *, double> codes[] = {{"*001", 1}, {"*002", -1}, {"*003", -1}, {"*004", 1},
-                                                     {"*005", -1}, {"*006", 1}, {"*007", -1}, {"*008", 1},
+    const std::pair<const char *, double> codes[] = {{"*001", 1},  {"*002", -1}, {"*003", -1}, {"*004", 1},
+                                                     {"*005", -1}, {"*006", 1},  {"*007", -1}, {"*008", 1},
                                                      {"*009", -1}, {"*010", 1}};
     StockPosting posting(db());
     for (const auto &[code, sign] : codes) {
-        const QString w = QString::fromLatin1(code).mid(1);  // one warehouse per code
+        const QString w = QString::fromLatin1(code).mid(1); // one warehouse per code
         posting.post(w, QString::fromLatin1(code), screw, QStringLiteral("2"), QStringLiteral("3"), day1);
         EXPECT_DOUBLE_EQ(balance(w, screw).amount, 2 * sign) << code;
     }
@@ -163,12 +167,12 @@ TEST_P(PostingTest, UnknownItemGetsEmptyDescriptionAndBalanceRoutineWritesNoLedg
 TEST_P(PostingTest, TextThatIsNotANumberWritesNothing) {
     StockPosting posting(db());
     for (const char *bad : {"abc", "", "1,5", "1e3", "--1", "12a"}) {
-        EXPECT_THROW(posting.post(wh, QStringLiteral("*001"), screw, QString::fromLatin1(bad), QStringLiteral("1"),
-                                  day1),
+        EXPECT_THROW(posting.post(wh, QStringLiteral("*001"), screw, QString::fromLatin1(bad),
+                                  QStringLiteral("1"), day1),
                      ConversionError)
             << bad;
-        EXPECT_THROW(posting.post(wh, QStringLiteral("*001"), screw, QStringLiteral("1"), QString::fromLatin1(bad),
-                                  day1),
+        EXPECT_THROW(posting.post(wh, QStringLiteral("*001"), screw, QStringLiteral("1"),
+                                  QString::fromLatin1(bad), day1),
                      ConversionError)
             << bad;
     }
@@ -210,7 +214,8 @@ TEST_P(PostingTest, KeysMatchWithoutRegardToCase) {
 TEST_P(PostingTest, RandomPostingsKeepBalanceEqualToSignedLedger) {
     QRandomGenerator rng(20241213);
     const QStringList warehouses{QStringLiteral("001"), QStringLiteral("002"), QStringLiteral("003")};
-    const QStringList items{screw, QStringLiteral("0102001"), QStringLiteral("0102002"), QStringLiteral("0102003")};
+    const QStringList items{screw, QStringLiteral("0102001"), QStringLiteral("0102002"),
+                            QStringLiteral("0102003")};
     QStringList codes;
     for (int i = 1; i <= 10; ++i)
         codes << QStringLiteral("*%1").arg(i, 3, 10, QLatin1Char('0'));
@@ -234,8 +239,10 @@ TEST_P(PostingTest, RandomPostingsKeepBalanceEqualToSignedLedger) {
             line.amount = decimalText(-parseDecimalText(old.amount));
             line.money = decimalText(-parseDecimalText(old.money));
         } else {
-            line = {warehouses.at(rng.bounded(int(warehouses.size()))), codes.at(rng.bounded(int(codes.size()))),
-                    items.at(rng.bounded(int(items.size()))), decimalText(rng.bounded(1, 500) / 4.0),
+            line = {warehouses.at(rng.bounded(int(warehouses.size()))),
+                    codes.at(rng.bounded(int(codes.size()))),
+                    items.at(rng.bounded(int(items.size()))),
+                    decimalText(rng.bounded(1, 500) / 4.0),
                     decimalText(rng.bounded(1, 100000) / 100.0),
                     QDateTime(QDate(2024, 1, 1).addDays(rng.bounded(5)), QTime(0, 0))};
             stored.append(line);
@@ -248,7 +255,8 @@ TEST_P(PostingTest, RandomPostingsKeepBalanceEqualToSignedLedger) {
     tx.commit();
 
     for (const auto &[key, sum] : posted) {
-        const auto [found, amount, money] = ledger(std::get<0>(key), std::get<1>(key), std::get<2>(key), std::get<3>(key));
+        const auto [found, amount, money] =
+            ledger(std::get<0>(key), std::get<1>(key), std::get<2>(key), std::get<3>(key));
         ASSERT_TRUE(found);
         EXPECT_NEAR(amount, sum.first, 1e-6);
         EXPECT_NEAR(money, sum.second, 1e-6);
@@ -267,8 +275,10 @@ TEST_P(PostingTest, RandomPostingsKeepBalanceEqualToSignedLedger) {
     int rows = 0;
     while (q.next()) {
         ++rows;
-        EXPECT_NEAR(q.value(2).toDouble(), q.value(4).toDouble(), 1e-6) << q.value(0).toString().toStdString();
-        EXPECT_NEAR(q.value(3).toDouble(), q.value(5).toDouble(), 1e-6) << q.value(1).toString().toStdString();
+        EXPECT_NEAR(q.value(2).toDouble(), q.value(4).toDouble(), 1e-6)
+            << q.value(0).toString().toStdString();
+        EXPECT_NEAR(q.value(3).toDouble(), q.value(5).toDouble(), 1e-6)
+            << q.value(1).toString().toStdString();
     }
     EXPECT_GT(rows, 0);
 }

@@ -1,6 +1,8 @@
 #include "ScriptedMessages.h"
 
-ScriptedMessages::ScriptedMessages() : m_previous(&messageService()) { setMessageService(this); }
+ScriptedMessages::ScriptedMessages() : m_previous(&messageService()) {
+    setMessageService(this);
+}
 
 ScriptedMessages::~ScriptedMessages() {
     if (&messageService() == this)

@@ -56,13 +56,16 @@ std::string backendName(const ::testing::TestParamInfo<Backend> &info) {
     return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
 }
 
-bool postgresConfigured() { return !qEnvironmentVariableIsEmpty("WARV_TEST_PG_PORT"); }
+bool postgresConfigured() {
+    return !qEnvironmentVariableIsEmpty("WARV_TEST_PG_PORT");
+}
 
 ConnectionSpec postgresSpec(const QString &databaseName) {
-    ConnectionSpec spec = BuildConnectionStringOfMSSQL(
-        qEnvironmentVariable("WARV_TEST_PG_HOST", QStringLiteral("127.0.0.1")) + QLatin1Char(',') +
-            qEnvironmentVariable("WARV_TEST_PG_PORT"),
-        databaseName, qEnvironmentVariable("WARV_TEST_PG_USER"), qEnvironmentVariable("WARV_TEST_PG_PASSWORD"));
+    ConnectionSpec spec =
+        BuildConnectionStringOfMSSQL(qEnvironmentVariable("WARV_TEST_PG_HOST", QStringLiteral("127.0.0.1")) +
+                                         QLatin1Char(',') + qEnvironmentVariable("WARV_TEST_PG_PORT"),
+                                     databaseName, qEnvironmentVariable("WARV_TEST_PG_USER"),
+                                     qEnvironmentVariable("WARV_TEST_PG_PASSWORD"));
     return spec;
 }
 
@@ -96,7 +99,8 @@ TestDatabase::~TestDatabase() {
 }
 
 ConnectionSpec TestDatabase::spec() const {
-    return m_backend == Backend::Sqlite ? BuildConnectionStringOfAccess(m_location) : postgresSpec(m_location);
+    return m_backend == Backend::Sqlite ? BuildConnectionStringOfAccess(m_location)
+                                        : postgresSpec(m_location);
 }
 
 std::unique_ptr<Database> TestDatabase::openAnother(const QString &connectionName) const {
@@ -118,4 +122,6 @@ void BackendTest::SetUp() {
     Database::setShared(&m_test->db());
 }
 
-void BackendTest::TearDown() { m_test.reset(); }
+void BackendTest::TearDown() {
+    m_test.reset();
+}

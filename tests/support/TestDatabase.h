@@ -63,5 +63,6 @@ protected:
     std::unique_ptr<TestDatabase> m_test;
 };
 
-#define WARV_INSTANTIATE_BACKENDS(Suite)                                                                       \
-    INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values(Backend::Sqlite, Backend::Postgres), backendName)
+#define WARV_INSTANTIATE_BACKENDS(Suite)                                                                     \
+    INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::Values(Backend::Sqlite, Backend::Postgres),         \
+                             backendName)

@@ -13,7 +13,9 @@ class ResetMessages : public ::testing::EmptyTestEventListener {
 };
 } // namespace
 
-ScriptedMessages &testMessages() { return *g_messages; }
+ScriptedMessages &testMessages() {
+    return *g_messages;
+}
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
