@@ -1,16 +1,21 @@
+#include "untApplication.h"
 #include "untDBInit.h"
+#include "untDJMDBSet.h"
 #include "untDM.h"
 #include "untGlobalUI.h"
 #include "untLinkStore.h"
+#include "untMainWindow.h"
 #include "untMessages.h"
 #include "untRecords.h"
+#include "untScreenTable.h"
+#include "untSplash.h"
 #include "untStartup.h"
+#include "untSystemLogin.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QInputDialog>
-#include <QMessageBox>
 #include <QTextStream>
 
 #include <cstdio>
@@ -39,8 +44,8 @@ Options parseOptions(const QCoreApplication &app) {
     const QCommandLineOption home(QStringLiteral("home"), QStringLiteral("程序目录 (默认: 程序文件所在目录)"),
                                   QStringLiteral("DIR"));
     const QCommandLineOption init(QStringLiteral("init"), QStringLiteral("创建数据库及初始数据后退出"));
-    const QCommandLineOption password(QStringLiteral("admin-password"), QStringLiteral("新数据库的管理员密码"),
-                                      QStringLiteral("P"));
+    const QCommandLineOption password(QStringLiteral("admin-password"),
+                                      QStringLiteral("新数据库的管理员密码"), QStringLiteral("P"));
     parser.addOptions({home, init, password});
     parser.process(app);
 
@@ -87,9 +92,9 @@ QString askFirstAdminPassword() {
                                                     QLineEdit::Password, QString(), &ok);
         if (!ok)
             return {};
-        const QString second = QInputDialog::getText(nullptr, QStringLiteral("创建数据库"),
-                                                     QStringLiteral("请再次输入密码:"), QLineEdit::Password,
-                                                     QString(), &ok);
+        const QString second =
+            QInputDialog::getText(nullptr, QStringLiteral("创建数据库"), QStringLiteral("请再次输入密码:"),
+                                  QLineEdit::Password, QString(), &ok);
         if (!ok)
             return {};
         if (first.isEmpty())
@@ -101,31 +106,63 @@ QString askFirstAdminPassword() {
     }
 }
 
+// The question of a start without a database connection; on Yes the reset dialog follows.
+void offerLocalDatabaseReset() {
+    const int answer =
+        MessageBox(QStringLiteral("连接数据库失败,现在将以本地数据库ACCESS版方式启动,是否继续!"),
+                   QStringLiteral("初始化"), MsgIcon::Information, mbYes | mbNo, mbNo);
+    if (answer != mbYes)
+        return;
+    TfrmDJMDBSet reset;
+    reset.exec();
+}
+
+// First start on a machine without the embedded database: create it with its seed rows and the
+// administrator's password. False when the user gave no password or the creation failed.
+bool createFirstDatabase(const Options &o) {
+    const QString password = o.adminPasswordGiven ? o.adminPassword : askFirstAdminPassword();
+    if (password.isEmpty())
+        return false;
+    try {
+        InitializeDatabase(password);
+    } catch (const std::exception &e) {
+        MessageBox(QString::fromUtf8(e.what()), QStringLiteral("创建数据库"), MsgIcon::Error, mbOK, mbOK);
+        return false;
+    }
+    return true;
+}
+
 int runGui(const Options &o) {
     WidgetMessages messages;
     setMessageService(&messages);
+    RegisterProgramScreens();
+
+    auto splash = std::make_unique<TfrmSplash>();
+    splash->showAndPaint();
+
     TfrmDM dm;
     TfrmDM::StartState state = dm.start();
     if (state == TfrmDM::StartState::ChecksFailed)
         return 1;
     if (state == TfrmDM::StartState::NotConnected && DBLink().DBKind != 1 && !DatabaseIsPresent()) {
-        const QString password = o.adminPasswordGiven ? o.adminPassword : askFirstAdminPassword();
-        if (password.isEmpty())
+        splash.reset(); // the password prompt must not sit behind the splash
+        if (!createFirstDatabase(o))
             return 1;
-        try {
-            InitializeDatabase(password);
-        } catch (const std::exception &e) {
-            MessageBox(QString::fromUtf8(e.what()), QStringLiteral("创建数据库"), MsgIcon::Error, mbOK, mbOK);
-            return 1;
-        }
         state = dm.OpenConnection() ? TfrmDM::StartState::Connected : TfrmDM::StartState::NotConnected;
     }
+    splash.reset();
+
     if (state != TfrmDM::StartState::Connected) {
-        WarningBox(QStringLiteral("连接数据库失败!"));
-        return 1;
+        offerLocalDatabaseReset();
+        return 1; // the user starts the program again
     }
-    InfoBox(QStringLiteral("数据库已连接: %1").arg(TfrmDM::BuildConnectionSpec().toString()));
-    return 0;
+
+    TfrmSystemLogin login;
+    if (login.exec() != QDialog::Accepted)
+        return 0;
+    TfrmMainWindow mainWindow;
+    mainWindow.showMaximized();
+    return QCoreApplication::exec();
 }
 
 } // namespace
@@ -133,8 +170,8 @@ int runGui(const Options &o) {
 int main(int argc, char **argv) {
     const bool init = hasArgument(argc, argv, "--init") || hasArgument(argc, argv, "--help") ||
                       hasArgument(argc, argv, "-h");
-    std::unique_ptr<QCoreApplication> app = init ? std::make_unique<QCoreApplication>(argc, argv)
-                                                 : std::make_unique<QApplication>(argc, argv);
+    std::unique_ptr<QCoreApplication> app =
+        init ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<TApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("warv"));
     const Options options = parseOptions(*app);
     SetProgramDir(options.home);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QApplication>
+
+// The program's application object: an error that escapes an event handler or slot goes to the
+// unhandled-error handling (an error box before the main window exists, afterwards a log line)
+// and the event that raised it simply ends.
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    TApplication(int &argc, char **argv);
+    bool notify(QObject *receiver, QEvent *event) override;
+};

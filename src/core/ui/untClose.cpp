@@ -1,0 +1,48 @@
+#include "untClose.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+TfrmClose::TfrmClose(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmClose"));
+    setWindowTitle(QStringLiteral("退出提示"));
+
+    auto *icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
+    auto *text = new QLabel(
+        QStringLiteral(
+            "建议您在退出本系统之前备份数\r\n据,"
+            "系统将根据当前时间命名备份\r\n文件并保存到所设置的备份目录\r\n下,以备在您需要恢复时提供!"),
+        this);
+    text->setObjectName(QStringLiteral("lblHint"));
+
+    auto *backup = new QPushButton(QStringLiteral("备份退出(&B)"), this);
+    backup->setObjectName(QStringLiteral("btnBackup"));
+    auto *exit = new QPushButton(QStringLiteral("直接退出(&O)"), this);
+    exit->setObjectName(QStringLiteral("btnExit"));
+    auto *cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    backup->setDefault(true);
+    connect(backup, &QPushButton::clicked, this, [this] { choose(BackupAndExit); });
+    connect(exit, &QPushButton::clicked, this, [this] { choose(Exit); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject); // also Esc and the close box
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(icon, 0, Qt::AlignTop);
+    top->addWidget(text, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(backup);
+    buttons->addWidget(exit);
+    buttons->addWidget(cancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(buttons);
+}
+
+void TfrmClose::choose(Choice choice) {
+    m_choice = choice;
+    accept();
+}

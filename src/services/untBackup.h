@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+class Database;
+struct ConnectionSpec;
+
+// Consistent copies of the open database, taken while the program keeps using it. The exit
+// backup and database maintenance pack these copies into their archives.
+
+// Writes a copy of the database to `file`, replacing a file of that name:
+// - SQLite: VACUUM INTO, a snapshot of the open database including what still sits in its WAL
+//   (a plain file copy of a live WAL database can miss committed pages);
+// - PostgreSQL: pg_dump of the database in its custom format, as the connection's role.
+// The password reaches pg_dump through its environment only. Throws DbError or std::runtime_error.
+void BackupDatabase(const Database &db, const QString &file);
+
+// Loads a PostgreSQL dump written by BackupDatabase into the database `target` names, which must
+// exist and be empty. Runs as one transaction: on failure nothing is left half-restored. Throws
+// std::runtime_error with pg_restore's message.
+void RestoreServerDump(const ConnectionSpec &target, const QString &file);
+
+// The path of a PostgreSQL client program ("pg_dump", "pg_restore"): from PATH, else the newest
+// under /usr/lib/postgresql/*/bin. Empty when none is installed.
+QString PostgresTool(const QString &name);

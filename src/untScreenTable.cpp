@@ -1,0 +1,29 @@
+#include "untScreenTable.h"
+
+#include "untAbout.h"
+#include "untScreenRegistry.h"
+
+#include <vector>
+
+// The one table that maps the main window's actions to their screens. A module that brings a
+// screen includes its header above and adds its row below:
+//   ChildScreen<TfrmRkList>("acRkd")    a child window: one instance, brought forward when open
+//   DialogScreen<TfrmKccsh>("acKccsh")  a modal dialog: created, shown, freed
+// For "acDBMaintenance" the main window checks the location before the row is used; its row picks
+// the dialog of the back-end in a factory of its own:
+//   {"acDBMaintenance", ScreenKind::Dialog, [](QWidget *p) -> QWidget * {
+//        return DBLink().DBKind == 1 ? static_cast<QWidget *>(new TfrmMSSQLWH(p)) : new TfrmMDBWH(p); }}
+// An action without a row does nothing.
+namespace {
+const std::vector<ScreenEntry> &screenTable() {
+    static const std::vector<ScreenEntry> rows = {
+        DialogScreen<TfrmAbout>("acAbortSoft"),
+    };
+    return rows;
+}
+} // namespace
+
+void RegisterProgramScreens() {
+    for (const ScreenEntry &row : screenTable())
+        RegisterScreen(row);
+}
