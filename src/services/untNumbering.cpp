@@ -90,14 +90,18 @@ void requireUsableStyle(const NumberStyle &style) {
 QString largestStoredNumber(Database &db, const NumberStyle &style, const QString &table,
                             const QString &head) {
     const Dialect &d = db.dialect();
-    QString sql = QStringLiteral("select max(ID) from %1 where %2(ID) = ? and upper(%3) = ?")
-                      .arg(table, d.lengthFunction(),
-                           d.leftExpression(QStringLiteral("ID"), QString::number(style.headLength())));
-    // Without prefix and date the number is the sequence alone: only numbers of digits count, so a
-    // typed code of the same length cannot stop the numbering.
-    if (style.isPurelyNumeric())
+    QString sql = QStringLiteral("select max(ID) from %1 where %2(ID) = ?").arg(table, d.lengthFunction());
+    QVariantList values{style.idLength};
+    if (style.isPurelyNumeric()) {
+        // The number is the sequence alone: only numbers made of digits count, so a typed code of
+        // the same length cannot stop the numbering.
         sql += QStringLiteral(" and ") + d.digitsOnlyCondition(QStringLiteral("ID"), style.idLength);
-    return db.scalar(sql, {style.idLength, head.toUpper()}).toString();
+    } else {
+        sql += QStringLiteral(" and upper(%1) = ?")
+                   .arg(d.leftExpression(QStringLiteral("ID"), QString::number(style.headLength())));
+        values << head.toUpper();
+    }
+    return db.scalar(sql, values).toString();
 }
 
 } // namespace
