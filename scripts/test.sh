@@ -6,14 +6,5 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${WARV_BUILD_DIR:-$root/build}
 "$root/scripts/deps.sh"
 "$root/scripts/build.sh" -DWARV_BUILD_TESTS=ON
-
-cluster=$(mktemp -d /tmp/warv-pg.XXXXXX)
-trap '"$root/scripts/pg-test-cluster.sh" stop "$cluster"' EXIT
-"$root/scripts/pg-test-cluster.sh" start "$cluster"
-# shellcheck disable=SC1091
-source "$cluster/env"
-export WARV_TEST_PG_SCRIPT="$root/scripts/pg-test-cluster.sh"
-export QT_QPA_PLATFORM=offscreen
-
 cd "$build"
-ctest --output-on-failure "$@"
+"$root/scripts/with-pg-cluster.sh" ctest --output-on-failure "$@"
