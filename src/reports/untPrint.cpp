@@ -1,11 +1,10 @@
 #include "untPrint.h"
 
 #include "untDb.h"
+#include "untGlobalUI.h"
 #include "untRecords.h"
 #include "untReportPreview.h"
 
-#include <QApplication>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include <initializer_list>
@@ -13,67 +12,14 @@
 
 namespace {
 
-QMdiArea *mdiAreaOf(QWidget *widget) {
-    for (QWidget *w = widget; w; w = w->parentWidget())
-        if (auto *area = qobject_cast<QMdiArea *>(w))
-            return area;
-    return nullptr;
-}
-
-// An open window with that caption: a visible top-level window or the widget of an MDI window.
-QWidget *findOpenScreen(const QString &caption) {
-    const QWidgetList widgets = QApplication::allWidgets();
-    for (QWidget *w : widgets) {
-        if (w->windowTitle() != caption || w->testAttribute(Qt::WA_WState_Hidden))
-            continue;
-        if (auto *sub = qobject_cast<QMdiSubWindow *>(w))
-            return sub->widget() ? sub->widget() : sub;
-        if (w->isWindow() && w->isVisible())
-            return w;
-    }
-    return nullptr;
-}
-
-void bringForward(QWidget *screen) {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(screen->parentWidget())) {
-        if (sub->isMinimized())
-            sub->showNormal();
-        if (QMdiArea *area = sub->mdiArea())
-            area->setActiveSubWindow(sub);
-        sub->raise();
-        return;
-    }
-    if (screen->isMinimized())
-        screen->showNormal();
-    screen->show();
-    screen->raise();
-    screen->activateWindow();
-}
-
-void showPreview(TfrmReportPreview *preview, QWidget *owner) {
-    QMdiArea *area = mdiAreaOf(owner);
-    if (!area) {
-        preview->show();
-        preview->raise();
-        preview->activateWindow();
-        return;
-    }
-    QMdiSubWindow *sub = area->addSubWindow(preview);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    // In the MDI area the window no longer is the owner's child: it still goes with the owner.
-    QObject::connect(owner, &QObject::destroyed, sub, &QObject::deleteLater);
-    sub->show();
-    area->setActiveSubWindow(sub);
+// The preview of an open window: the window itself or the widget of its MDI frame.
+TfrmReportPreview *previewOf(QWidget *window) {
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(window))
+        window = sub->widget();
+    return qobject_cast<TfrmReportPreview *>(window);
 }
 
 } // namespace
-
-QWidget *BringOpenScreenForward(const QString &caption) {
-    QWidget *screen = findOpenScreen(caption);
-    if (screen)
-        bringForward(screen);
-    return screen;
-}
 
 TfrmReportPreview *PrintReport(const PrintRequest &request) {
     std::shared_ptr<ReportTable> ownMaster;
@@ -88,11 +34,9 @@ TfrmReportPreview *PrintReport(const PrintRequest &request) {
     if (request.skipWhenEmpty && (!master || master->rowCount() == 0))
         return nullptr;
 
-    if (QWidget *open = BringOpenScreenForward(request.caption)) {
-        if (auto *preview = qobject_cast<TfrmReportPreview *>(open))
-            return preview;
-        return nullptr; // another kind of window holds the caption; it is shown instead
-    }
+    // At most one window per caption: an open one comes to the front unchanged.
+    if (FindOpenScreen(request.caption, true) >= 0)
+        return previewOf(OpenScreenByCaption(request.caption));
 
     auto *preview = new TfrmReportPreview(request.owner);
     preview->setWindowTitle(request.caption);
@@ -109,7 +53,7 @@ TfrmReportPreview *PrintReport(const PrintRequest &request) {
             report.setNumberFormat(format.memo, format.kind);
         preview->prepareReport();
     }
-    showPreview(preview, request.owner);
+    preview->showScreen();
     return preview;
 }
 

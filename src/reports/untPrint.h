@@ -41,12 +41,13 @@ struct PrintRequest {
 
 // The printing protocol every print action follows:
 //  1. nothing happens when skipWhenEmpty and the master data set is empty (returns nullptr);
-//  2. an open window with the same caption is brought to the front and returned unchanged;
+//  2. an open window with the same caption (open-screen lookup) is brought to the front unchanged;
+//     the preview it holds is returned (nullptr when that window is no preview);
 //  3. otherwise a preview owned by `owner` is created with the caption, the data sets are bound,
 //     the template is loaded (a missing or unreadable one leaves the preview empty, silently),
 //     mmoCorpName gets the company name, the listed memos their texts and number formats (a memo
 //     the template lacks is skipped), the report is prepared and the preview is shown.
-// When the owner sits in an MDI area, the preview opens in the same area.
+// The preview opens in the main window's work area when there is one.
 TfrmReportPreview *PrintReport(const PrintRequest &request);
 
 // The list printouts (warehouses, items, partners, employees): the list as master data, the
@@ -75,7 +76,3 @@ ReportFormats MovementNumberFormats();
 ReportFormats TransferReportNumberFormats();
 // Assembly detail and summary (zzcx3, zzcx4).
 ReportFormats AssemblyReportNumberFormats();
-
-// Finds an open window (top-level or MDI) by its exact caption, shows and activates it; nullptr when
-// none is open.
-QWidget *BringOpenScreenForward(const QString &caption);

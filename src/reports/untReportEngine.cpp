@@ -693,6 +693,8 @@ private:
 
 Report::Report() = default;
 Report::~Report() = default;
+Report::Report(Report &&) noexcept = default;
+Report &Report::operator=(Report &&) noexcept = default;
 
 bool Report::loadFromFile(const QString &path, QString *error) {
     m_loaded = m_template.load(path, error);

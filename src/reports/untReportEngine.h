@@ -58,6 +58,8 @@ class Report {
 public:
     Report();
     ~Report();
+    Report(Report &&) noexcept;
+    Report &operator=(Report &&) noexcept;
 
     // Loads a template file, replacing the current one; false when it cannot be read or parsed
     // (the report is then empty).

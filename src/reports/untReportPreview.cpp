@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPageSetupDialog>
 #include <QPaintEvent>
 #include <QPainter>
@@ -20,7 +19,6 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -124,14 +122,14 @@ void ReportPageView::paintEvent(QPaintEvent *event) {
 
 // ---------------------------------------------------------------------------------------------
 
-TfrmReportPreview::TfrmReportPreview(QWidget *owner) : QWidget(owner, Qt::Window) {
+TfrmReportPreview::TfrmReportPreview(QWidget *owner) : TfrmBase(nullptr) {
     setObjectName(QStringLiteral("frmReportPreview"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    resize(900, 700);
+    if (auto *screen = qobject_cast<TfrmBase *>(owner))
+        setOwnerScreen(screen);
+    if (owner)
+        connect(owner, &QObject::destroyed, this, &TfrmBase::closeScreen);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout *layout = contentLayout();
     buildToolBar();
     layout->addWidget(m_toolBar);
 
@@ -145,13 +143,9 @@ TfrmReportPreview::TfrmReportPreview(QWidget *owner) : QWidget(owner, Qt::Window
     layout->addWidget(m_scroll, 1);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &TfrmReportPreview::scrolled);
 
-    auto *statusBar = new QStatusBar(this);
-    statusBar->setObjectName(QStringLiteral("StatusBar1"));
-    statusBar->setSizeGripEnabled(false);
-    m_pageLabel = new QLabel(statusBar);
+    m_pageLabel = new QLabel(StatusBar1);
     m_pageLabel->setObjectName(QStringLiteral("lbPage"));
-    statusBar->addWidget(m_pageLabel);
-    layout->addWidget(statusBar);
+    StatusBar1->addWidget(m_pageLabel, 1);
     updatePageLabel();
 }
 
@@ -169,8 +163,7 @@ void TfrmReportPreview::buildToolBar() {
         m_toolBar->widgetForAction(action)->setObjectName(QString::fromLatin1(name));
         return action;
     };
-    addButton("btnClose", QStringLiteral("关闭"), QStringLiteral("关闭 Esc"),
-              &TfrmReportPreview::closePreview);
+    addButton("btnClose", QStringLiteral("关闭"), QStringLiteral("关闭 Esc"), &TfrmBase::closeScreen);
     QAction *print = addButton("btnPrint", QStringLiteral("打印"), QStringLiteral("打印 Ctrl+P"),
                                &TfrmReportPreview::printWithDialog);
     print->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
@@ -347,29 +340,22 @@ void TfrmReportPreview::exportPdfWithDialog() {
         WarningBox(QStringLiteral("导出PDF失败: ") + error);
 }
 
-void TfrmReportPreview::closePreview() {
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
-        sub->close();
-    else
-        close();
+QSize TfrmReportPreview::sizeHint() const {
+    return QSize(960, 720);
 }
 
-void TfrmReportPreview::keyPressEvent(QKeyEvent *event) {
+bool TfrmReportPreview::FormKeyDown(QKeyEvent *event) {
     switch (event->key()) {
     case Qt::Key_Escape:
-        closePreview();
-        return;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        focusNextChild();
-        return;
+        closeScreen();
+        return true;
     case Qt::Key_PageDown:
         nextPage();
-        return;
+        return true;
     case Qt::Key_PageUp:
         priorPage();
-        return;
+        return true;
     default:
-        QWidget::keyPressEvent(event);
+        return TfrmBase::FormKeyDown(event);
     }
 }

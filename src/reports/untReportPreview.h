@@ -1,5 +1,6 @@
 #pragma once
 
+#include "untBase.h"
 #include "untReportEngine.h"
 
 #include <QWidget>
@@ -40,12 +41,14 @@ private:
 };
 
 // The report preview: a prepared report with paging, zoom, page setup, printer setup, printing and
-// PDF export. A screen opens it through PrintReport (untPrint.h), which follows the printing
-// protocol; it may also be driven directly (load a template, bind data sets, set memos, prepare).
-class TfrmReportPreview : public QWidget {
+// PDF export, shown as a child screen of the main window. A screen opens it through PrintReport
+// (untPrint.h), which follows the printing protocol; it may also be driven directly (load a
+// template, bind data sets, set memos, prepare, showScreen()).
+class TfrmReportPreview : public TfrmBase {
     Q_OBJECT
 public:
-    // The preview belongs to `owner` and is destroyed with it; closing the preview frees it.
+    // The preview belongs to `owner` (closed with it when the owner is a screen, and destroyed with
+    // it in any case); closing the preview frees it.
     explicit TfrmReportPreview(QWidget *owner = nullptr);
     ~TfrmReportPreview() override;
 
@@ -75,11 +78,11 @@ public:
     // Prints the prepared pages on a printer that is already set up (no dialog).
     bool printTo(QPrinter &printer, int fromPage = 0, int toPage = 0) const;
 
-    // Closes the preview, or the MDI window that holds it.
-    void closePreview();
+    QSize sizeHint() const override;
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
+    // Esc closes the preview; Page Up / Page Down turn the pages; Enter moves the focus (base).
+    bool FormKeyDown(QKeyEvent *event) override;
 
 private slots:
     void printWithDialog();
