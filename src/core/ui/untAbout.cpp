@@ -49,7 +49,7 @@ QString SystemInformationText() {
     return lines.join(QLatin1Char('\n'));
 }
 
-TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent) {
+TfrmAbout::TfrmAbout(QWidget *parent) : TfrmSimpleBase(parent) {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("关于软件"));
 
@@ -85,8 +85,7 @@ TfrmAbout::TfrmAbout(QWidget *parent) : QDialog(parent) {
     auto *bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(ok);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(info);
-    layout->addLayout(bottom);
+    contentLayout()->addLayout(top);
+    contentLayout()->addWidget(info);
+    contentLayout()->addLayout(bottom);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QDialog>
+#include "untSimpleBase.h"
 
 // The about box: product title, vendor and the computer's system information.
-class TfrmAbout : public QDialog {
+class TfrmAbout : public TfrmSimpleBase {
     Q_OBJECT
 public:
     explicit TfrmAbout(QWidget *parent = nullptr);

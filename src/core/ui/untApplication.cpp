@@ -1,7 +1,7 @@
 #include "untApplication.h"
 
-#include "untDb.h"
 #include "untErrors.h"
+#include "untSimpleBase.h"
 
 #include <exception>
 
@@ -10,8 +10,8 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 bool TApplication::notify(QObject *receiver, QEvent *event) {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const DbError &e) {
-        HandleUnhandledError(e.message());
+    } catch (const EAbort &) {
+        // A silent stop: whoever aborted has already told the user.
     } catch (const std::exception &e) {
         HandleUnhandledError(QString::fromUtf8(e.what()));
     } catch (...) {

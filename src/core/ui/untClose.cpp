@@ -4,9 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
-#include <QVBoxLayout>
 
-TfrmClose::TfrmClose(QWidget *parent) : QDialog(parent) {
+TfrmClose::TfrmClose(QWidget *parent) : TfrmSimpleBase(parent) {
     setObjectName(QStringLiteral("frmClose"));
     setWindowTitle(QStringLiteral("退出提示"));
 
@@ -37,9 +36,8 @@ TfrmClose::TfrmClose(QWidget *parent) : QDialog(parent) {
     buttons->addWidget(backup);
     buttons->addWidget(exit);
     buttons->addWidget(cancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addLayout(buttons);
+    contentLayout()->addLayout(top);
+    contentLayout()->addLayout(buttons);
 }
 
 void TfrmClose::choose(Choice choice) {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QDialog>
+#include "untSimpleBase.h"
 
 // The exit prompt of a local installation: back up and leave, leave, or stay.
-class TfrmClose : public QDialog {
+class TfrmClose : public TfrmSimpleBase {
     Q_OBJECT
 public:
     enum Choice { BackupAndExit = 0, Exit = 1, Cancel = 2 };

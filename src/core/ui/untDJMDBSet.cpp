@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <exception>
 
@@ -24,10 +23,9 @@ QLineEdit *readOnlyField(const QString &name, const QString &text, QWidget *pare
 }
 } // namespace
 
-TfrmDJMDBSet::TfrmDJMDBSet(QWidget *parent) : QDialog(parent) {
+TfrmDJMDBSet::TfrmDJMDBSet(QWidget *parent) : TfrmSimpleBase(parent) {
     setObjectName(QStringLiteral("frmDJMDBSet"));
     setWindowTitle(QStringLiteral("ACCESS本地数据库设置"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("数据库类型："),
@@ -48,9 +46,8 @@ TfrmDJMDBSet::TfrmDJMDBSet(QWidget *parent) : QDialog(parent) {
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    contentLayout()->addLayout(form);
+    contentLayout()->addLayout(buttons);
 }
 
 void TfrmDJMDBSet::btnOKClick() {
@@ -71,12 +68,12 @@ void TfrmDJMDBSet::btnOKClick() {
 
 void TfrmDJMDBSet::reject() {
     if (m_buttonUsed)
-        QDialog::reject();
+        TfrmSimpleBase::reject();
 }
 
 void TfrmDJMDBSet::closeEvent(QCloseEvent *event) {
     if (m_buttonUsed)
-        QDialog::closeEvent(event);
+        TfrmSimpleBase::closeEvent(event);
     else
         event->ignore();
 }

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QDialog>
-
-class QPushButton;
+#include "untSimpleBase.h"
 
 // The local database reset dialog, offered when the database cannot be opened: it resets the
 // connection settings to the embedded database in the program's Data directory. It cannot be
 // closed before its button has been used; the program ends after it.
-class TfrmDJMDBSet : public QDialog {
+class TfrmDJMDBSet : public TfrmSimpleBase {
     Q_OBJECT
 public:
     explicit TfrmDJMDBSet(QWidget *parent = nullptr);

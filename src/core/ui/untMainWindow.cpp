@@ -2,6 +2,7 @@
 
 #include "untArchive.h"
 #include "untBackup.h"
+#include "untBase.h"
 #include "untClose.h"
 #include "untDates.h"
 #include "untDb.h"
@@ -149,23 +150,6 @@ QString text(const char *utf8) {
     return QString::fromUtf8(utf8);
 }
 
-QString errorText(const std::exception &e) {
-    if (const auto *db = dynamic_cast<const DbError *>(&e))
-        return db->message();
-    return QString::fromUtf8(e.what());
-}
-
-// Runs one step; an error is an unhandled error (logged) and the step simply ends.
-template <class Step> void guarded(Step step) {
-    try {
-        step();
-    } catch (const std::exception &e) {
-        HandleUnhandledError(errorText(e));
-    } catch (...) {
-        HandleUnhandledError(QStringLiteral("未知错误"));
-    }
-}
-
 class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -174,17 +158,17 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
-// A child screen answers whether it may close through CloseQuery() when it has one; otherwise
-// through its close event, which is how a plain widget refuses to close.
-bool mayClose(QWidget *screen) {
+// Asks an open child screen whether it may close. A screen with CloseQuery() answers without
+// closing (so that a later refusal or "取消" leaves every screen as it was); any other screen is
+// simply closed, which it may refuse.
+bool mayClose(QMdiSubWindow *window) {
+    QWidget *screen = window->widget() ? window->widget() : window;
     if (screen->metaObject()->indexOfMethod("CloseQuery()") >= 0) {
         bool ok = true;
         QMetaObject::invokeMethod(screen, "CloseQuery", Qt::DirectConnection, Q_RETURN_ARG(bool, ok));
         return ok;
     }
-    QCloseEvent query;
-    QCoreApplication::sendEvent(screen, &query);
-    return query.isAccepted();
+    return window->close();
 }
 
 } // namespace
@@ -202,6 +186,7 @@ TfrmMainWindow::TfrmMainWindow(QWidget *parent) : QMainWindow(parent) {
     m_desktop->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_desktop->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_desktop);
+    TfrmBase::setMdiArea(m_desktop);
 
     createActions();
     createMenus();
@@ -228,6 +213,8 @@ TfrmMainWindow::TfrmMainWindow(QWidget *parent) : QMainWindow(parent) {
 TfrmMainWindow::~TfrmMainWindow() {
     NowTimer->stop();
     setUnhandledErrorHandler(nullptr);
+    if (TfrmBase::mdiArea() == m_desktop)
+        TfrmBase::setMdiArea(nullptr);
     if (g_mainWindow == this)
         g_mainWindow = nullptr;
 }
@@ -347,8 +334,8 @@ void TfrmMainWindow::showEvent(QShowEvent *event) {
 void TfrmMainWindow::FormShow() {
     CorpInfo().CorpName = QStringLiteral("示例公司");
     ApplyRights(m_rightsActions, OperatorInfo().Popedom, OperatorInfo().Administrator);
-    guarded([this] { LoadBackground(); });
-    guarded([] { ReloadSettings(); });
+    RunGuarded([this] { LoadBackground(); });
+    RunGuarded([] { ReloadSettings(); });
     FillStatusBar();
     StartClock();
     setWindowTitle(text(kTitle) + text(kVersion));
@@ -411,7 +398,7 @@ void TfrmMainWindow::TerminateProgram() {
 // ---- screens ---------------------------------------------------------------------------------
 
 void TfrmMainWindow::runAction(const QString &name) {
-    guarded([&] {
+    RunGuarded([&] {
         if (name == QLatin1String("acDBMaintenance") && !DBLink().isLocal()) {
             InfoBox(QStringLiteral("由于本机是作为客户端连接,因此无法执行本操作!"));
             return;
@@ -480,7 +467,7 @@ void TfrmMainWindow::closeEvent(QCloseEvent *event) {
 
 bool TfrmMainWindow::ChildScreensMayClose() const {
     for (QMdiSubWindow *window : m_desktop->subWindowList())
-        if (!mayClose(window->widget() ? window->widget() : window))
+        if (!mayClose(window))
             return false;
     return true;
 }
@@ -521,7 +508,7 @@ bool TfrmMainWindow::RunExitBackup() {
 
     QString copy;
     bool done = false;
-    guarded([&] {
+    RunGuarded([&] {
         Database *db = Database::shared();
         if (!db)
             throw DbError(QStringLiteral("数据库未连接"));

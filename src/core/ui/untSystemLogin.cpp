@@ -13,9 +13,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QSqlRecord>
-#include <QVBoxLayout>
 
 #include <exception>
 
@@ -75,7 +73,7 @@ OperatorRow readOperator(const QString &operatorId) {
 
 } // namespace
 
-TfrmSystemLogin::TfrmSystemLogin(QWidget *parent) : QDialog(parent) {
+TfrmSystemLogin::TfrmSystemLogin(QWidget *parent) : TfrmSimpleBase(parent) {
     setObjectName(QStringLiteral("frmSystemLogin"));
     setWindowTitle(QString::fromUtf8(kCaption));
 
@@ -104,16 +102,9 @@ TfrmSystemLogin::TfrmSystemLogin(QWidget *parent) : QDialog(parent) {
     buttons->addStretch();
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
-    setMinimumWidth(300);
-}
-
-void TfrmSystemLogin::showEvent(QShowEvent *event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    contentLayout()->addLayout(form);
+    contentLayout()->addLayout(buttons);
+    edtOperatorID->setMinimumWidth(200);
 }
 
 void TfrmSystemLogin::FormShow() {
