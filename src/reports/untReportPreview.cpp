@@ -143,9 +143,9 @@ TfrmReportPreview::TfrmReportPreview(QWidget *owner) : TfrmBase(nullptr) {
     layout->addWidget(m_scroll, 1);
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &TfrmReportPreview::scrolled);
 
-    m_pageLabel = new QLabel(StatusBar1);
+    // The page label is the status bar's one panel.
+    m_pageLabel = StatusBar1->panel(0);
     m_pageLabel->setObjectName(QStringLiteral("lbPage"));
-    StatusBar1->addWidget(m_pageLabel, 1);
     updatePageLabel();
 }
 
