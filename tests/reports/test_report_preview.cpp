@@ -280,11 +280,18 @@ TEST_F(ReportPreview, SavesAPdfWithAnEmbeddedChineseFont) {
     QString error;
     ASSERT_TRUE(preview->exportPdf(pdf, &error)) << error.toStdString();
 
-    const QString fonts = runTool(QStringLiteral("pdffonts"), {pdf});
-    EXPECT_TRUE(fonts.contains(QStringLiteral("WenQuanYi"))) << fonts.toStdString();
-    for (const QString &line : fonts.split(QLatin1Char('\n')))
-        if (line.contains(QStringLiteral("WenQuanYi")))
-            EXPECT_TRUE(line.contains(QStringLiteral(" yes "))) << "not embedded: " << line.toStdString();
+    // pdffonts: a heading line, a rule, then one line per font with the "emb" column.
+    const QStringList fonts = runTool(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n'));
+    const int embedded = fonts.value(0).indexOf(QStringLiteral("emb"));
+    ASSERT_GE(embedded, 0) << fonts.join(QLatin1Char('\n')).toStdString();
+    int cjkFonts = 0;
+    for (const QString &line : fonts.mid(2)) {
+        if (!line.contains(QStringLiteral("WenQuanYi")))
+            continue;
+        ++cjkFonts;
+        EXPECT_EQ(line.mid(embedded, 3), QStringLiteral("yes")) << "not embedded: " << line.toStdString();
+    }
+    EXPECT_GE(cjkFonts, 1) << fonts.join(QLatin1Char('\n')).toStdString();
     // The text comes back as the characters printed, not as look-alike radicals.
     const QString text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("员工信息"))) << text.toStdString();
