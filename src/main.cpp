@@ -16,7 +16,11 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QInputDialog>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QScreen>
 #include <QTextStream>
+#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -132,7 +136,17 @@ bool createFirstDatabase(const Options &o) {
     return true;
 }
 
+// The program speaks Chinese: Qt's own texts (standard buttons such as Yes/No) follow when the
+// translations are installed (Debian qt6-translations-l10n).
+void loadQtTranslations(QTranslator &translator) {
+    if (translator.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&translator);
+}
+
 int runGui(const Options &o) {
+    QTranslator qtTexts;
+    loadQtTranslations(qtTexts);
     WidgetMessages messages;
     setMessageService(&messages);
     RegisterProgramScreens();
@@ -161,6 +175,8 @@ int runGui(const Options &o) {
     if (login.exec() != QDialog::Accepted)
         return 0;
     TfrmMainWindow mainWindow;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        mainWindow.setGeometry(screen->availableGeometry()); // also without a window manager
     mainWindow.showMaximized();
     return QCoreApplication::exec();
 }

@@ -113,14 +113,17 @@ TEST_P(ExitBackupTest, ArchiveUnpacksToADatabaseEqualToTheLiveOne) {
     }
 }
 
-TEST_P(ExitBackupTest, BackupInsideATransactionIsRefusedOnTheEmbeddedDatabase) {
-    if (isPostgres())
-        GTEST_SKIP() << "pg_dump reads its own snapshot";
+WARV_INSTANTIATE_BACKENDS(ExitBackupTest);
+
+// VACUUM cannot copy from inside a transaction, and would miss what the transaction still holds.
+using EmbeddedBackupTest = CoreUiTest;
+
+TEST_P(EmbeddedBackupTest, BackupInsideATransactionIsRefused) {
     Transaction tx(db());
     EXPECT_THROW(BackupDatabase(db(), home(QStringLiteral("Backup/x.bak"))), std::runtime_error);
 }
 
-WARV_INSTANTIATE_BACKENDS(ExitBackupTest);
+INSTANTIATE_TEST_SUITE_P(Sqlite, EmbeddedBackupTest, ::testing::Values(Backend::Sqlite), backendName);
 
 // ---- archives -------------------------------------------------------------------------------------
 

@@ -291,8 +291,6 @@ WARV_INSTANTIATE_BACKENDS(ExitTest);
 using ServerClockTest = MainWindowTest;
 
 TEST_P(ServerClockTest, LostServerStopsTheClockWarnsAndEndsTheProgram) {
-    if (!isPostgres())
-        GTEST_SKIP() << "the server clock runs on the shared server only";
     auto w = openMainWindow();
     QSignalSpy ended(w.get(), &TfrmMainWindow::terminateRequested);
     w->NowTimerTimer();
@@ -316,7 +314,8 @@ TEST_P(ServerClockTest, LostServerStopsTheClockWarnsAndEndsTheProgram) {
     EXPECT_EQ(w->prompts, 0); // no exit prompt, no backup
 }
 
-WARV_INSTANTIATE_BACKENDS(ServerClockTest);
+// The server clock runs on the shared server only.
+INSTANTIATE_TEST_SUITE_P(Postgres, ServerClockTest, ::testing::Values(Backend::Postgres), backendName);
 
 TEST(AboutTest, SystemInformationNamesTheSystemAndItsMemory) {
     const QString info = SystemInformationText();

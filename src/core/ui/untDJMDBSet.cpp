@@ -41,6 +41,7 @@ TfrmDJMDBSet::TfrmDJMDBSet(QWidget *parent) : TfrmSimpleBase(parent) {
     auto *ok = new QPushButton(QStringLiteral("确定(&O)"), this);
     ok->setObjectName(QStringLiteral("btnOK"));
     ok->setDefault(true);
+    ok->setFocus(); // the only thing to do here
     connect(ok, &QPushButton::clicked, this, &TfrmDJMDBSet::btnOKClick);
 
     auto *buttons = new QHBoxLayout;

@@ -142,7 +142,7 @@ const ToolDef kToolButtons[] = {
     {"-", QStyle::SP_CustomBase},
     {"acJxcList", QStyle::SP_FileDialogListView},
     {"acJxcMaster", QStyle::SP_FileDialogDetailedView},
-    {"acKcl", QStyle::SP_DriveHDIcon},
+    {"acKcl", QStyle::SP_FileDialogInfoView},
     {"acKcdqb", QStyle::SP_MessageBoxWarning},
 };
 
