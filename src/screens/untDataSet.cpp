@@ -966,6 +966,8 @@ void TDataSet::moveBy(int distance) {
 
 void TDataSet::setRecNo(int row) {
     requireActive();
+    if (m_notifying)
+        return; // a grid reacting to a row being added or removed
     if (row < 0 || row >= rowCount() || row == m_cur)
         return;
     const int targetSlot = m_view[size_t(row)];
@@ -1060,6 +1062,7 @@ void TDataSet::startInsert(int viewPos) {
     m_rows.push_back(m_arena.pack(m_buffer));
     m_status.push_back(UpdateStatus::Unmodified);
     m_gone.push_back(false);
+    notifyAboutToInsert(viewPos);
     m_view.insert(m_view.begin() + viewPos, slot);
     m_cur = viewPos;
     m_pendingInsertSlot = slot;
@@ -1178,6 +1181,7 @@ void TDataSet::post() {
 void TDataSet::dropPendingInsertRow() {
     const int pos = m_cur;
     m_gone[size_t(m_pendingInsertSlot)] = true;
+    notifyAboutToRemove(pos);
     m_view.erase(m_view.begin() + pos);
     m_pendingInsertSlot = -1;
     m_cur = std::min(pos, int(m_view.size()) - 1);
@@ -1235,6 +1239,7 @@ void TDataSet::deleteRecord() {
         m_gone[size_t(slot)] = true;
     }
     const int pos = m_cur;
+    notifyAboutToRemove(pos);
     m_view.erase(m_view.begin() + pos);
     m_cur = std::min(pos, int(m_view.size()) - 1);
     m_bof = m_cur <= 0;
@@ -1569,12 +1574,27 @@ void TDataSet::notifyRow(int row) {
     emit rowChanged(row);
 }
 
+void TDataSet::notifyAboutToInsert(int row) {
+    if (m_disableCount == 0) {
+        FlagGuard busy(m_notifying, true);
+        emit rowAboutToBeInserted(row);
+    }
+}
+
+void TDataSet::notifyAboutToRemove(int row) {
+    if (m_disableCount == 0) {
+        FlagGuard busy(m_notifying, true);
+        emit rowAboutToBeRemoved(row);
+    }
+}
+
 void TDataSet::notifyInserted(int row) {
     invalidateLookupIndex();
     if (m_disableCount > 0) {
         m_resetPending = true;
         return;
     }
+    FlagGuard busy(m_notifying, true);
     emit rowInserted(row);
 }
 
@@ -1584,6 +1604,7 @@ void TDataSet::notifyRemoved(int row) {
         m_resetPending = true;
         return;
     }
+    FlagGuard busy(m_notifying, true);
     emit rowRemoved(row);
 }
 
@@ -1630,7 +1651,9 @@ void TDataSource::setDataSet(TDataSet *ds) {
             }
         });
         m_links << connect(ds, &TDataSet::rowChanged, this, &TDataSource::rowChanged);
+        m_links << connect(ds, &TDataSet::rowAboutToBeInserted, this, &TDataSource::rowAboutToBeInserted);
         m_links << connect(ds, &TDataSet::rowInserted, this, &TDataSource::rowInserted);
+        m_links << connect(ds, &TDataSet::rowAboutToBeRemoved, this, &TDataSource::rowAboutToBeRemoved);
         m_links << connect(ds, &TDataSet::rowRemoved, this, &TDataSource::rowRemoved);
         m_links << connect(ds, &TDataSet::cursorMoved, this, &TDataSource::cursorMoved);
         m_links << connect(ds, &TDataSet::fieldChanged, this, &TDataSource::fieldChanged);

@@ -306,7 +306,9 @@ signals:
     void stateChanged();
     void dataSetChanged();    // rows, order or fields changed as a whole
     void rowChanged(int row); // values of one row (or of the record being edited)
+    void rowAboutToBeInserted(int row);
     void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void cursorMoved(int row);
     void fieldChanged(int field); // a value of the record being edited
@@ -361,7 +363,9 @@ private:
     // Change notifications, held back while controls are disabled.
     void notifyReset();
     void notifyRow(int row);
+    void notifyAboutToInsert(int row);
     void notifyInserted(int row);
+    void notifyAboutToRemove(int row);
     void notifyRemoved(int row);
     void notifyCursor();
     void notifyField(int field);
@@ -405,6 +409,7 @@ private:
 
     int m_disableCount = 0;
     bool m_resetPending = false;
+    bool m_notifying = false; // rows are being added or removed: cursor moves are ignored
 
     mutable int m_cacheSlot = -1;
     mutable const uint8_t *m_cachePacked = nullptr;
@@ -461,7 +466,9 @@ signals:
     void stateChanged();
     void dataSetChanged();
     void rowChanged(int row);
+    void rowAboutToBeInserted(int row);
     void rowInserted(int row);
+    void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
     void cursorMoved(int row);
     void fieldChanged(int field);

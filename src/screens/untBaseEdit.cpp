@@ -1,0 +1,235 @@
+#include "untBaseEdit.h"
+
+#include "untDBGrid.h"
+#include "untLog.h"
+#include "untMessages.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+
+namespace {
+const char *const kEditCaption = "编辑";
+const char *const kCancelCaption = "取消";
+} // namespace
+
+TfrmEditorBase::TfrmEditorBase(QWidget *parent) : TfrmBase(parent) {
+    CoolBar = new QWidget(this);
+    CoolBar->setObjectName(QStringLiteral("CoolBar"));
+    auto *coolLayout = new QHBoxLayout(CoolBar);
+    coolLayout->setContentsMargins(0, 0, 0, 0);
+    ToolBar = new QToolBar(CoolBar);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    coolLayout->addWidget(ToolBar);
+
+    pnlContent = new QFrame(this);
+    pnlContent->setObjectName(QStringLiteral("pnlContent"));
+    pnlContent->setAutoFillBackground(true);
+    QPalette cream = pnlContent->palette();
+    cream.setColor(QPalette::Window, QColor(0xFF, 0xFB, 0xF0));
+    pnlContent->setPalette(cream);
+
+    ToolBarEdit = new QToolBar(this);
+    ToolBarEdit->setObjectName(QStringLiteral("ToolBarEdit"));
+    ToolBarEdit->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnPost = AddToolButton(ToolBarEdit, "btnPost", QStringLiteral("保存"), 0);
+    btnEdit = AddToolButton(ToolBarEdit, "btnEdit", QString::fromUtf8(kCancelCaption), 12);
+    btnDel = AddToolButton(ToolBarEdit, "btnDel", QStringLiteral("删除"), 2);
+
+    dsMaster = new TDataSource(this);
+    dsMaster->setObjectName(QStringLiteral("dsMaster"));
+    dsMaster->onStateChange = [this](TDataSource &) {
+        dsMasterStateChange();
+    };
+    StatusBar1->setPanelWidths({350});
+}
+
+// ---- After-events -------------------------------------------------------------------------------
+
+void TfrmEditorBase::MasterAfterInsert(TDataSet &ds) {
+    btnAppend->setEnabled(false);
+    btnPost->setEnabled(true);
+    SetToolButton(btnEdit, QString::fromUtf8(kCancelCaption), 12);
+    SetInputsEditable(true);
+    SetCreatedBy(ds);
+}
+
+void TfrmEditorBase::MasterAfterEdit(TDataSet &ds) {
+    btnPost->setEnabled(true);
+    SetToolButton(btnEdit, QString::fromUtf8(kCancelCaption), 12);
+    btnAppend->setEnabled(false);
+    SetInputsEditable(true);
+    SetModifiedBy(ds);
+}
+
+void TfrmEditorBase::MasterAfterCancel(TDataSet &) {
+    btnPost->setEnabled(false);
+    SetToolButton(btnEdit, QString::fromUtf8(kEditCaption), 15);
+    btnAppend->setEnabled(true);
+    SetInputsEditable(false);
+}
+
+void TfrmEditorBase::MasterAfterPost(TDataSet &) {
+    btnAppend->setEnabled(true);
+    btnPost->setEnabled(false);
+    SetToolButton(btnEdit, QString::fromUtf8(kEditCaption), 15);
+    SetInputsEditable(false);
+}
+
+void TfrmEditorBase::restoreEditingControls() {
+    TDataSet *ds = masterDataSet();
+    if (!ds || !ds->editing())
+        return;
+    btnAppend->setEnabled(false);
+    btnPost->setEnabled(true);
+    SetToolButton(btnEdit, QString::fromUtf8(kCancelCaption), 12);
+    SetInputsEditable(true);
+}
+
+void TfrmEditorBase::SetInputsEditable(bool editable) {
+    switchInputs(editable);
+}
+
+// ---- Button rule --------------------------------------------------------------------------------
+
+bool TfrmEditorBase::hasRows() const {
+    TDataSet *ds = masterDataSet();
+    return ds && ds->active() && ds->recordCount() != 0;
+}
+
+void TfrmEditorBase::dsMasterStateChange() {
+    TDataSet *ds = masterDataSet();
+    const DataSetState state = ds ? ds->state() : DataSetState::Inactive;
+    const bool rows = hasRows();
+    const bool editing = state == DataSetState::Edit || state == DataSetState::Insert;
+    btnAppend->setEnabled(state == DataSetState::Edit);
+    btnEdit->setEnabled((rows && state == DataSetState::Edit) || state == DataSetState::Insert);
+    btnDel->setEnabled(rows && state == DataSetState::Edit);
+    btnPrior->setVisible(rows && state == DataSetState::Insert);
+    btnNext->setVisible(rows && state == DataSetState::Insert);
+    btnPrint->setEnabled(rows && !editing);
+}
+
+// ---- Handlers -----------------------------------------------------------------------------------
+
+void TfrmEditorBase::btnAppendClick() {
+    TDataSet *ds = masterDataSet();
+    if (!ds || ds->editing())
+        return;
+    ds->append();
+    FocusFirstInput();
+}
+
+void TfrmEditorBase::btnPriorClick() {
+    if (TDataSet *ds = masterDataSet(); ds && ds->active())
+        ds->prior();
+}
+
+void TfrmEditorBase::btnNextClick() {
+    if (TDataSet *ds = masterDataSet(); ds && ds->active())
+        ds->next();
+}
+
+void TfrmEditorBase::btnPrintClick() {
+    PrintRecord();
+}
+void TfrmEditorBase::btnCloseClick() {
+    closeScreen();
+}
+
+TDataSet *TfrmEditorBase::ownerMasterDataSet() const {
+    TfrmBase *owner = ownerScreen();
+    if (!owner)
+        return nullptr;
+    auto *source = owner->findChild<TDataSource *>(QStringLiteral("dsMaster"));
+    return source ? source->dataSet() : nullptr;
+}
+
+void TfrmEditorBase::refreshOwnerList() {
+    if (TDataSet *list = ownerMasterDataSet()) {
+        list->close();
+        list->open();
+    }
+}
+
+void TfrmEditorBase::hookGridEscape(TDBGrid *grid) {
+    grid->onKeyDown = [this](QKeyEvent *event) {
+        if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
+            return false;
+        closeScreen();
+        return true;
+    };
+}
+
+void TfrmEditorBase::logSaveError(const QString &message) const {
+    AppendLog(message + QLatin1Char('[') + caption() + QLatin1Char(']'));
+}
+
+// ---- Life cycle ---------------------------------------------------------------------------------
+
+void TfrmEditorBase::hookMasterEvents(TDataSet *ds) {
+    ds->afterInsert = [this](TDataSet &set) {
+        MasterAfterInsert(set);
+    };
+    ds->afterEdit = [this](TDataSet &set) {
+        MasterAfterEdit(set);
+    };
+    ds->afterCancel = [this](TDataSet &set) {
+        MasterAfterCancel(set);
+    };
+    ds->afterPost = [this](TDataSet &set) {
+        MasterAfterPost(set);
+    };
+}
+
+void TfrmEditorBase::unhookMasterEvents(TDataSet *ds) {
+    ds->afterInsert = nullptr;
+    ds->afterEdit = nullptr;
+    ds->afterCancel = nullptr;
+    ds->afterPost = nullptr;
+}
+
+void TfrmEditorBase::FormShow() {
+    TDataSet *ds = masterDataSet();
+    if (!ds)
+        return;
+    hookMasterEvents(ds);
+    // A freshly shown editor's master is still closed: it starts as after a cancel. The button
+    // rule runs first, as on every state change, and the after-event overrides it.
+    dsMasterStateChange();
+    if (ds->state() == DataSetState::Insert)
+        MasterAfterInsert(*ds);
+    else
+        MasterAfterCancel(*ds);
+}
+
+void TfrmEditorBase::FormClose() {
+    TfrmBase::FormClose();
+}
+
+bool TfrmEditorBase::FormCloseQuery() {
+    TDataSet *ds = masterDataSet();
+    if (!ds || !ds->editing())
+        return true;
+    const int answer = MessageBox(QStringLiteral("数据已变动,是否需要保存数据?"), QStringLiteral("退出"),
+                                  MsgIcon::Question, mbYes | mbNo | mbCancel, mbYes);
+    if (answer == mbCancel)
+        return false;
+    if (answer == mbYes)
+        return saveBeforeClose(); // a check or a failed save keeps the screen open
+    discardBeforeClose();
+    return true;
+}
+
+bool TfrmEditorBase::escapeKey(QKeyEvent *event) {
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
+        return false;
+    closeScreen();
+    return true;
+}
+
+bool TfrmEditorBase::FormKeyDown(QKeyEvent *event) {
+    if (TfrmBase::FormKeyDown(event))
+        return true;
+    return escapeKey(event);
+}

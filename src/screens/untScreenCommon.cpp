@@ -1,0 +1,153 @@
+#include "untScreenCommon.h"
+
+#include "untDataSet.h"
+#include "untDates.h"
+#include "untDisplayFormat.h"
+#include "untRecords.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+QStyle::StandardPixmap pixmapOf(int index) {
+    switch (index) {
+    case 0:
+        return QStyle::SP_DialogSaveButton;
+    case 1:
+        return QStyle::SP_FileIcon;
+    case 2:
+        return QStyle::SP_TrashIcon;
+    case 4:
+        return QStyle::SP_ArrowUp;
+    case 5:
+        return QStyle::SP_ArrowDown;
+    case 7:
+        return QStyle::SP_BrowserReload;
+    case 8:
+        return QStyle::SP_FileDialogDetailedView;
+    case 10:
+        return QStyle::SP_DialogCloseButton;
+    case 12:
+        return QStyle::SP_DialogCancelButton;
+    case 13:
+        return QStyle::SP_DialogDiscardButton;
+    case 14:
+        return QStyle::SP_FileDialogNewFolder;
+    case 15:
+        return QStyle::SP_FileDialogContentsView;
+    case 28:
+        return QStyle::SP_DriveFDIcon;
+    case 30:
+        return QStyle::SP_FileDialogListView;
+    default:
+        return QStyle::SP_CustomBase;
+    }
+}
+
+TSaveDialog::Chooser &chooser() {
+    static TSaveDialog::Chooser c;
+    return c;
+}
+
+// "A|*.a|B|*.b" -> "A (*.a);;B (*.b)"
+QStringList qtFilters(const QString &filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out << parts.at(i) + QStringLiteral(" (") + parts.at(i + 1) + QLatin1Char(')');
+    return out;
+}
+
+} // namespace
+
+QIcon ToolImage(int index) {
+    const QStyle::StandardPixmap p = pixmapOf(index);
+    return p == QStyle::SP_CustomBase ? QIcon() : qApp->style()->standardIcon(p);
+}
+
+QAction *AddToolButton(QToolBar *bar, const char *name, const QString &caption, int image) {
+    auto *action = new QAction(bar);
+    action->setObjectName(QString::fromLatin1(name));
+    SetToolButton(action, caption, image);
+    bar->addAction(action);
+    if (QWidget *button = bar->widgetForAction(action))
+        button->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+void SetToolButton(QAction *button, const QString &caption, int image) {
+    button->setText(caption);
+    button->setIcon(ToolImage(image));
+    button->setProperty("imageIndex", image);
+}
+
+int ToolButtonImage(const QAction *button) {
+    return button->property("imageIndex").toInt();
+}
+
+TSaveDialog::TSaveDialog(QObject *parent) : QObject(parent) {
+    setObjectName(QStringLiteral("SaveDialog"));
+}
+
+void TSaveDialog::setChooser(Chooser c) {
+    chooser() = std::move(c);
+}
+
+bool TSaveDialog::execute(QWidget *parent) {
+    QString name;
+    int index = m_filterIndex;
+    bool ok = false;
+    if (chooser()) {
+        ok = chooser()(parent, m_filter, &name, &index);
+    } else {
+        const QStringList filters = qtFilters(m_filter);
+        QString selected = filters.value(m_filterIndex - 1);
+        name = QFileDialog::getSaveFileName(parent, QStringLiteral("保存"), QString(),
+                                            filters.join(QStringLiteral(";;")), &selected);
+        ok = !name.isEmpty();
+        index = int(filters.indexOf(selected)) + 1;
+        if (index <= 0)
+            index = 1;
+    }
+    if (ok) {
+        m_fileName = name;
+        m_filterIndex = index;
+    }
+    return ok;
+}
+
+void SetCreatedBy(TDataSet &ds) {
+    if (ds.fieldIndex(QStringLiteral("Creator")) >= 0)
+        ds.setValue(QStringLiteral("Creator"), OperatorInfo().OperatorName);
+    if (ds.fieldIndex(QStringLiteral("Creatime")) >= 0)
+        ds.setValue(QStringLiteral("Creatime"), CurrentDateTime());
+}
+
+void SetModifiedBy(TDataSet &ds) {
+    if (ds.fieldIndex(QStringLiteral("Mender")) >= 0)
+        ds.setValue(QStringLiteral("Mender"), OperatorInfo().OperatorName);
+    if (ds.fieldIndex(QStringLiteral("ModifyTime")) >= 0)
+        ds.setValue(QStringLiteral("ModifyTime"), CurrentDateTime());
+}
+
+QString ModifyInfoText(TDataSet &ds, const QString &timeLabel, const QString &byLabel) {
+    if (!ds.active() || ds.recNo() < 0)
+        return {};
+    const QVariant time = ds.value(QStringLiteral("ModifyTime"));
+    if (time.isNull() || !time.isValid())
+        return {};
+    return timeLabel + displayformat::dateTimeText(time.toDateTime()) + byLabel +
+           ds.value(QStringLiteral("Mender")).toString();
+}
+
+WaitCursorGuard::WaitCursorGuard() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+WaitCursorGuard::~WaitCursorGuard() {
+    QApplication::restoreOverrideCursor();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QToolBar;
+class QWidget;
+class TDataSet;
+
+// Pictures of the tool buttons, by the image numbers of the shared tool image list (0 save, 1 new,
+// 2 delete, 4 prior, 5 next, 7 refresh, 8 print, 10 close, 12 cancel, 13 delete row, 14 add row,
+// 15 modify, 28 export, 30 settings).
+QIcon ToolImage(int index);
+
+// A tool button: an action named `name` (the button gets the same name), its caption under its
+// picture. The image number is kept in the property "imageIndex".
+QAction *AddToolButton(QToolBar *bar, const char *name, const QString &caption, int image);
+void SetToolButton(QAction *button, const QString &caption, int image);
+int ToolButtonImage(const QAction *button);
+
+// The file save dialog of the export: the filter in the notation "EXCEL文件|*.xlsx|HTML文件|*.html";
+// execute() asks for a file and keeps the name and the 1-based index of the chosen filter.
+class TSaveDialog : public QObject {
+    Q_OBJECT
+public:
+    explicit TSaveDialog(QObject *parent = nullptr);
+
+    QString filter() const { return m_filter; }
+    void setFilter(const QString &filter) { m_filter = filter; }
+    int filterIndex() const { return m_filterIndex; }
+    void setFilterIndex(int index) { m_filterIndex = index; }
+    QString fileName() const { return m_fileName; }
+
+    bool execute(QWidget *parent);
+
+    // What asks the user (a file dialog); tests install their own answer.
+    using Chooser =
+        std::function<bool(QWidget *parent, const QString &filter, QString *fileName, int *filterIndex)>;
+    static void setChooser(Chooser chooser);
+
+private:
+    QString m_filter;
+    QString m_fileName;
+    int m_filterIndex = 1;
+};
+
+// The export filter of every grid.
+inline const char *kExportFilter = "EXCEL文件|*.xlsx|HTML文件|*.html";
+
+// Audit fields of a record being entered or changed: the operator's name and the current time.
+// Fields the data set lacks are left alone.
+void SetCreatedBy(TDataSet &ds);
+void SetModifiedBy(TDataSet &ds);
+
+// The modification line of a status bar: empty when ModifyTime is null (or there is no row),
+// otherwise timeLabel + ModifyTime + byLabel + Mender.
+QString ModifyInfoText(TDataSet &ds, const QString &timeLabel, const QString &byLabel);
+
+// The hourglass for the life of the guard.
+class WaitCursorGuard {
+public:
+    WaitCursorGuard();
+    ~WaitCursorGuard();
+    WaitCursorGuard(const WaitCursorGuard &) = delete;
+    WaitCursorGuard &operator=(const WaitCursorGuard &) = delete;
+};
