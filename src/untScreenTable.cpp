@@ -1,6 +1,9 @@
 #include "untScreenTable.h"
 
 #include "untAbout.h"
+#include "untCK.h"
+#include "untCorp.h"
+#include "untEmployeeList.h"
 #include "untScreenRegistry.h"
 
 #include <vector>
@@ -18,6 +21,9 @@ namespace {
 const std::vector<ScreenEntry> &screenTable() {
     static const std::vector<ScreenEntry> rows = {
         DialogScreen<TfrmAbout>("acAbortSoft"),
+        ChildScreen<TfrmCorp>("acCorpInfo"),
+        ChildScreen<TfrmCK>("acCk"),
+        ChildScreen<TfrmEmployeeList>("acYg"),
     };
     return rows;
 }
