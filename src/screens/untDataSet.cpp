@@ -592,8 +592,14 @@ void TDataSet::loadRows(QSqlQuery &q) {
                     v = v.toLongLong() != 0;
                     break;
                 case FieldType::DateTime:
-                    if (v.typeId() == QMetaType::QString)
-                        v = dialect.fromDb(v, true);
+                    if (v.typeId() == QMetaType::QString) {
+                        // The stored text form is read directly; anything else goes through the dialect.
+                        int64_t key = 0;
+                        if (rowstore::parseDateTimeText(v.toString(), &key))
+                            v = QVariant::fromValue(rowstore::LocalDateTime{key});
+                        else
+                            v = dialect.fromDb(v, true);
+                    }
                     break;
                 case FieldType::Integer:
                 case FieldType::AutoInc:

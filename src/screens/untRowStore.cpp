@@ -40,6 +40,11 @@ void packValue(QByteArray &out, const QVariant &v) {
         out.append(char(Tag::Null));
         return;
     }
+    if (v.metaType() == QMetaType::fromType<LocalDateTime>()) {
+        out.append(char(Tag::DateTime));
+        putVarint(out, zigzag(v.value<LocalDateTime>().key));
+        return;
+    }
     switch (v.typeId()) {
     case QMetaType::Bool:
         out.append(char(v.toBool() ? Tag::True : Tag::False));
@@ -202,6 +207,36 @@ QDateTime dateTimeFromKey(int64_t key) {
         --day;
     }
     return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+bool parseDateTimeText(const QString &text, int64_t *key) {
+    const qsizetype n = text.size();
+    if (n != 19 && n != 23)
+        return false;
+    const QChar *c = text.constData();
+    auto digits = [c](int from, int count, int *out) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t d = c[i].unicode();
+            if (d < u'0' || d > u'9')
+                return false;
+            v = v * 10 + (d - u'0');
+        }
+        *out = v;
+        return true;
+    };
+    int y, mo, d, h, mi, s, ms = 0;
+    if (c[4] != u'-' || c[7] != u'-' || (c[10] != u'T' && c[10] != u' ') || c[13] != u':' || c[16] != u':')
+        return false;
+    if (!digits(0, 4, &y) || !digits(5, 2, &mo) || !digits(8, 2, &d) || !digits(11, 2, &h) ||
+        !digits(14, 2, &mi) || !digits(17, 2, &s))
+        return false;
+    if (n == 23 && (c[19] != u'.' || !digits(20, 3, &ms)))
+        return false;
+    if (!QDate::isValid(y, mo, d) || h > 23 || mi > 59 || s > 59)
+        return false;
+    *key = QDate(y, mo, d).toJulianDay() * kMsPerDay + ((h * 60 + mi) * 60 + s) * 1000 + ms;
+    return true;
 }
 
 const uint8_t *Arena::pack(const QVector<QVariant> &values) {

@@ -25,6 +25,15 @@ enum class Tag : uint8_t { Null = 0, False, True, Int, Double, String, DateTime,
 int64_t dateTimeKey(const QDateTime &dt);
 QDateTime dateTimeFromKey(int64_t key);
 
+// A date-time already in key form: packed without building a QDateTime (loading many rows).
+struct LocalDateTime {
+    int64_t key = 0;
+};
+
+// The key of a date-time written as "yyyy-MM-ddTHH:mm:ss[.zzz]" (or with a blank for the "T"), the
+// form the embedded back-end stores. False for any other text.
+bool parseDateTimeText(const QString &text, int64_t *key);
+
 class Arena {
 public:
     Arena() = default;
@@ -71,3 +80,5 @@ struct RawValue {
 RawValue rawAt(const uint8_t *row, int index);
 
 } // namespace rowstore
+
+Q_DECLARE_METATYPE(rowstore::LocalDateTime)
