@@ -212,11 +212,7 @@ bool TfrmBase::previewKeyPress(QKeyEvent *event) {
 }
 
 bool TfrmBase::FormKeyDown(QKeyEvent *event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !(event->modifiers() & Qt::ControlModifier) &&
-        formfocus::enterMovesFocus(QApplication::focusWidget()))
-        return formfocus::focusNextControl(this);
-    return false;
+    return formfocus::enterKey(this, event);
 }
 
 void TfrmBase::FormClose() {

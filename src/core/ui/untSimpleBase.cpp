@@ -165,6 +165,18 @@ bool enterMovesFocus(QWidget *focused) {
     return true;
 }
 
+bool enterKey(QWidget *form, QKeyEvent *event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (!enter || (event->modifiers() & Qt::ControlModifier))
+        return false;
+    QWidget *focused = QApplication::focusWidget();
+    if (auto *button = qobject_cast<QAbstractButton *>(focused)) {
+        button->click();
+        return true;
+    }
+    return enterMovesFocus(focused) && focusNextControl(form);
+}
+
 } // namespace formfocus
 
 // ---- TfrmSimpleBase ---------------------------------------------------------------------------
@@ -190,11 +202,7 @@ bool TfrmSimpleBase::previewKeyPress(QKeyEvent *event) {
 }
 
 bool TfrmSimpleBase::FormKeyDown(QKeyEvent *event) {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !(event->modifiers() & Qt::ControlModifier) &&
-        formfocus::enterMovesFocus(QApplication::focusWidget()))
-        return formfocus::focusNextControl(this);
-    return false;
+    return formfocus::enterKey(this, event);
 }
 
 void TfrmSimpleBase::showEvent(QShowEvent *event) {

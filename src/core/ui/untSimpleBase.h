@@ -70,6 +70,9 @@ QWidget *firstDataBoundEdit(QWidget *root);
 // True when Enter on this control should move to the next control (it is not a button, a
 // multi-line text or an open drop-down list).
 bool enterMovesFocus(QWidget *focused);
+// The Enter rule of the window bases: Enter (without Ctrl) presses a focused button and otherwise
+// moves to the next control; memos and open drop-down lists keep it. True when handled.
+bool enterKey(QWidget *form, QKeyEvent *event);
 } // namespace formfocus
 
 // Base of the modal dialogs: single border with system menu and minimise button, centred, key
