@@ -94,6 +94,25 @@ TEST_P(WindowTest, ScreensAreFoundByCaptionAndClosingTheOwnerClosesWhatItOwns) {
     EXPECT_TRUE(owner.isNull());
 }
 
+TEST_P(WindowTest, CloseQueryAsksOwnedEditorsWithoutClosingAnything) {
+    db().exec(QStringLiteral("insert into Employee (ID, Name) values ('0001', '张三')"));
+    QPointer<TestList> owner = new TestList;
+    owner->showScreen();
+    QPointer<TestEditor> editor = new TestEditor;
+    editor->setOwnerScreen(owner);
+    editor->openAs(TestEditor::omEdit, QStringLiteral("0001"));
+    editor->query->setValue(QStringLiteral("Name"), QStringLiteral("改"));
+    testMessages().script({mbCancel});
+    EXPECT_FALSE(owner->CloseQuery());
+    EXPECT_EQ(testMessages().lastText(), QStringLiteral("数据已变动,是否需要保存数据?"));
+    testMessages().script({mbYes});
+    EXPECT_TRUE(owner->CloseQuery());
+    settle();
+    ASSERT_FALSE(editor.isNull()); // asked, saved, still open
+    EXPECT_EQ(db().scalar(QStringLiteral("select Name from Employee")).toString(), QStringLiteral("改"));
+    EXPECT_TRUE(owner->closeScreen());
+}
+
 // ---- Data-aware controls ------------------------------------------------------------------------
 
 class ControlTest : public BackendTest {

@@ -185,6 +185,17 @@ bool TfrmBase::closeScreen() {
     return close();
 }
 
+bool TfrmBase::CloseQuery() {
+    if (m_closed)
+        return true;
+    for (TfrmBase *owned : ownedScreens())
+        if (!owned->CloseQuery())
+            return false;
+    bool mayClose = false;
+    RunGuarded([&] { mayClose = FormCloseQuery(); });
+    return mayClose;
+}
+
 void TfrmBase::setMdiArea(QMdiArea *area) {
     g_mdiArea = area;
 }

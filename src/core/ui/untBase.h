@@ -95,6 +95,9 @@ public:
     void bringToFront();
     // Closes the screen as its close button would; false when it stays open.
     bool closeScreen();
+    // Asks what this screen owns and then the screen itself whether they may close, without closing
+    // (the main window asks every screen before it offers the exit).
+    Q_INVOKABLE bool CloseQuery();
     bool isClosing() const { return m_closed; }
 
     // The work area of the main window; screens shown afterwards become its children.
