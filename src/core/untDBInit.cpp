@@ -58,23 +58,23 @@ DatabaseInitResult initializeEmbedded(const QString &adminPassword) {
 }
 
 DatabaseInitResult initializeServer(const QString &adminPassword) {
-    const ConnectionSpec spec = TfrmDM::BuildConnectionSpec();
+    const ConnectionSpec settings = TfrmDM::BuildConnectionSpec();
     std::unique_ptr<Database> db;
     try {
-        db = Database::open(spec, tempConnectionName());
+        db = Database::open(settings, tempConnectionName());
     } catch (const DbError &) {
-        createServerDatabase(spec);
-        db = Database::open(spec, tempConnectionName());
+        createServerDatabase(settings);
+        db = Database::open(settings, tempConnectionName());
     }
     if (schema::hasSchema(*db))
         return {DatabaseInitResult::Outcome::AlreadyPresent,
-                QStringLiteral("数据库已存在,未作改动: %1").arg(spec.toString())};
+                QStringLiteral("数据库已存在,未作改动: %1").arg(settings.toString())};
     if (adminPassword.isEmpty())
         throw std::runtime_error("创建数据库需要管理员密码 (--admin-password)");
     schema::createSchema(*db, adminPassword);
     return {DatabaseInitResult::Outcome::Created,
             QStringLiteral("已创建数据库: %1 (管理员登录名 %2)")
-                .arg(spec.toString(), QString::fromLatin1(schema::kFirstAdminId))};
+                .arg(settings.toString(), QString::fromLatin1(schema::kFirstAdminId))};
 }
 
 } // namespace

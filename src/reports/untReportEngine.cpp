@@ -54,8 +54,8 @@ QString groupThousands(const QString &number) {
 
 // A printf-like numeric format: optional text, %[flags][width][.precision](f|d|n), optional text.
 QString formatNumber(double value, const QString &format) {
-    static const QRegularExpression spec(QStringLiteral("%([-0]*)(\\d*)(?:\\.(\\d+))?([fdn])"));
-    const QRegularExpressionMatch m = spec.match(format);
+    static const QRegularExpression formatPattern(QStringLiteral("%([-0]*)(\\d*)(?:\\.(\\d+))?([fdn])"));
+    const QRegularExpressionMatch m = formatPattern.match(format);
     if (!m.hasMatch())
         return decimalText(value);
     const QString flags = m.captured(1);

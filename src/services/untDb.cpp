@@ -31,14 +31,14 @@ Database::~Database() {
         g_shared = nullptr;
 }
 
-std::unique_ptr<Database> Database::open(const ConnectionSpec &spec, const QString &connectionName) {
-    const bool sqlite = spec.driver == QLatin1String("QSQLITE");
-    if (!QSqlDatabase::isDriverAvailable(spec.driver))
-        throw DbError(QStringLiteral("数据库驱动 %1 不可用").arg(spec.driver));
-    if (sqlite && !QFileInfo(spec.databaseName).isFile())
-        throw DbError(QStringLiteral("数据文件不存在: %1").arg(spec.databaseName));
+std::unique_ptr<Database> Database::open(const ConnectionSpec &settings, const QString &connectionName) {
+    const bool sqlite = settings.driver == QLatin1String("QSQLITE");
+    if (!QSqlDatabase::isDriverAvailable(settings.driver))
+        throw DbError(QStringLiteral("数据库驱动 %1 不可用").arg(settings.driver));
+    if (sqlite && !QFileInfo(settings.databaseName).isFile())
+        throw DbError(QStringLiteral("数据文件不存在: %1").arg(settings.databaseName));
 
-    spec.configure(connectionName);
+    settings.configure(connectionName);
     auto db =
         std::make_unique<Database>(connectionName, sqlite ? Dialect::Kind::Sqlite : Dialect::Kind::Postgres);
     QString failure;

@@ -35,7 +35,7 @@ public:
 
     // Opens a connection under the given name and sets the session up (time zone, journal).
     // An embedded data file must already exist: opening never creates an empty one. Throws DbError.
-    static std::unique_ptr<Database> open(const ConnectionSpec &spec, const QString &connectionName);
+    static std::unique_ptr<Database> open(const ConnectionSpec &settings, const QString &connectionName);
 
     static Database *shared();
     static void setShared(Database *db);

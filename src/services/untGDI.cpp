@@ -46,21 +46,21 @@ void ConnectionSpec::configure(const QString &connectionName) const {
 }
 
 ConnectionSpec BuildConnectionStringOfAccess(const QString &dataFile) {
-    ConnectionSpec spec;
-    spec.driver = QStringLiteral("QSQLITE");
-    spec.databaseName = dataFile;
-    spec.options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
-    return spec;
+    ConnectionSpec settings;
+    settings.driver = QStringLiteral("QSQLITE");
+    settings.databaseName = dataFile;
+    settings.options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    return settings;
 }
 
 ConnectionSpec BuildConnectionStringOfMSSQL(const QString &serverAddress, const QString &databaseName,
                                             const QString &userName, const QString &password) {
-    ConnectionSpec spec;
-    spec.driver = QStringLiteral("QPSQL");
-    spec.databaseName = databaseName.trimmed().toLower();
-    spec.userName = userName;
-    spec.password = password;
-    spec.options = QStringLiteral("connect_timeout=5");
+    ConnectionSpec settings;
+    settings.driver = QStringLiteral("QPSQL");
+    settings.databaseName = databaseName.trimmed().toLower();
+    settings.userName = userName;
+    settings.password = password;
+    settings.options = QStringLiteral("connect_timeout=5");
 
     QString address = serverAddress.trimmed();
     if (address.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0 ||
@@ -76,14 +76,14 @@ ConnectionSpec BuildConnectionStringOfMSSQL(const QString &serverAddress, const 
         bool ok = false;
         const int port = address.mid(sep + 1).trimmed().toInt(&ok);
         if (ok && port > 0)
-            spec.port = port;
+            settings.port = port;
         address = address.left(sep).trimmed();
         if (address.compare(QLatin1String("(local)"), Qt::CaseInsensitive) == 0 ||
             address == QLatin1String("."))
             address = QStringLiteral("localhost");
     }
-    spec.host = address;
-    return spec;
+    settings.host = address;
+    return settings;
 }
 
 bool WriteFileTxt(const QString &path, const QString &text) {

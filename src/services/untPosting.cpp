@@ -6,7 +6,7 @@
 namespace {
 
 // One row per (warehouse, item): the running sums of every signed posting. The item's name, unit
-// and specification follow the item data at every posting; the category is the one at creation.
+// and specs follow the item data at every posting; the category is the one at creation.
 const char *const kBalanceUpsert =
     "insert into WlKcl (WarehouseID, StuffID, StuffName, Unit, Specs, UnitPrice, [Amount], [Money], LbID) "
     "select ?, ?, coalesce(s.Name, ''), coalesce(s.Unit, ''), coalesce(s.Specs, ''), 0, "

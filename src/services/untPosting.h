@@ -24,7 +24,7 @@ public:
               const QString &amountText, const QString &moneyText, const QDateTime &date);
 
     // Adds the values to the balance row of (warehouse, item), refreshing its item name, unit and
-    // specification; UnitPrice becomes 0; a new row takes the item's current category.
+    // specs; UnitPrice becomes 0; a new row takes the item's current category.
     void balance(const QString &warehouseId, const QString &stuffId, const QString &amountText,
                  const QString &moneyText);
 

@@ -55,12 +55,12 @@ TEST(ConnectionSpecs, ServerAddressesMapOntoThisComputersServer) {
                           {"10.0.0.5:6543", "10.0.0.5", 6543},
                           {"(local),5433", "localhost", 5433}};
     for (const Case &c : cases) {
-        const ConnectionSpec spec = BuildConnectionStringOfMSSQL(
+        const ConnectionSpec settings = BuildConnectionStringOfMSSQL(
             QString::fromLatin1(c.address), QStringLiteral("WARV"), QStringLiteral("sa"), QString());
-        EXPECT_EQ(spec.host, QString::fromLatin1(c.host)) << c.address;
-        EXPECT_EQ(spec.port, c.port) << c.address;
-        EXPECT_EQ(spec.databaseName, QStringLiteral("warv"));
-        EXPECT_EQ(spec.driver, QStringLiteral("QPSQL"));
+        EXPECT_EQ(settings.host, QString::fromLatin1(c.host)) << c.address;
+        EXPECT_EQ(settings.port, c.port) << c.address;
+        EXPECT_EQ(settings.databaseName, QStringLiteral("warv"));
+        EXPECT_EQ(settings.driver, QStringLiteral("QPSQL"));
     }
 }
 

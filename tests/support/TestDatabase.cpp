@@ -61,12 +61,12 @@ bool postgresConfigured() {
 }
 
 ConnectionSpec postgresSpec(const QString &databaseName) {
-    ConnectionSpec spec =
+    ConnectionSpec settings =
         BuildConnectionStringOfMSSQL(qEnvironmentVariable("WARV_TEST_PG_HOST", QStringLiteral("127.0.0.1")) +
                                          QLatin1Char(',') + qEnvironmentVariable("WARV_TEST_PG_PORT"),
                                      databaseName, qEnvironmentVariable("WARV_TEST_PG_USER"),
                                      qEnvironmentVariable("WARV_TEST_PG_PASSWORD"));
-    return spec;
+    return settings;
 }
 
 TestDatabase::TestDatabase(Backend backend, bool withSchema) : m_backend(backend) {
@@ -85,7 +85,7 @@ TestDatabase::TestDatabase(Backend backend, bool withSchema) : m_backend(backend
         const QString tpl = withSchema ? postgresTemplate() : QStringLiteral("template0");
         maintenance().exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_location, tpl));
     }
-    m_db = Database::open(spec(), connection);
+    m_db = Database::open(settings(), connection);
 }
 
 TestDatabase::~TestDatabase() {
@@ -98,13 +98,13 @@ TestDatabase::~TestDatabase() {
     }
 }
 
-ConnectionSpec TestDatabase::spec() const {
+ConnectionSpec TestDatabase::settings() const {
     return m_backend == Backend::Sqlite ? BuildConnectionStringOfAccess(m_location)
                                         : postgresSpec(m_location);
 }
 
 std::unique_ptr<Database> TestDatabase::openAnother(const QString &connectionName) const {
-    return Database::open(spec(), connectionName);
+    return Database::open(settings(), connectionName);
 }
 
 void TestDatabase::close() {

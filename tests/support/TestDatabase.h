@@ -37,7 +37,7 @@ public:
     // The SQLite file, or the PostgreSQL database name.
     const QString &location() const { return m_location; }
     // Connection settings of this database.
-    ConnectionSpec spec() const;
+    ConnectionSpec settings() const;
     // Opens a second connection to the same database (another workstation).
     std::unique_ptr<Database> openAnother(const QString &connectionName) const;
     // Closes the connection (for tests that copy or inspect the file).

@@ -99,9 +99,9 @@ TEST_P(FillTest, InListOfLeafNodeAndRoot) {
 
     // The bound list selects the items of a category and all categories below it.
     for (const char *item : {"A:0101", "B:010101", "C:02", "D:0102", "E:99"}) {
-        const QString spec = QString::fromLatin1(item);
+        const QString entry = QString::fromLatin1(item);
         db().exec(QStringLiteral("insert into Stuff (ID, LbID) values (?, ?)"),
-                  {spec.section(QLatin1Char(':'), 0, 0), spec.section(QLatin1Char(':'), 1)});
+                  {entry.section(QLatin1Char(':'), 0, 0), entry.section(QLatin1Char(':'), 1)});
     }
     const SqlFragment in = CategoryInCondition(find(tree, "0101"));
     EXPECT_EQ(in.sql, QStringLiteral("(?, ?)"));
