@@ -1,5 +1,6 @@
 #include "untReportEngine.h"
 
+#include "untDialect.h"
 #include "untNumbers.h"
 #include "untRecords.h"
 #include "untReportRender.h"
@@ -86,18 +87,8 @@ QDateTime toDateTime(const QVariant &value) {
         return value.toDateTime();
     case QMetaType::QDate:
         return QDateTime(value.toDate(), QTime(0, 0));
-    case QMetaType::QString: {
-        const QString text = value.toString().trimmed();
-        QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
-        if (!dt.isValid())
-            dt = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!dt.isValid()) {
-            const QDate d = QDate::fromString(text, Qt::ISODate);
-            if (d.isValid())
-                dt = QDateTime(d, QTime(0, 0));
-        }
-        return dt;
-    }
+    case QMetaType::QString:
+        return DateTimeFromText(value.toString());
     default:
         return {};
     }

@@ -13,14 +13,7 @@ const char *const kCancelCaption = "取消";
 } // namespace
 
 TfrmEditorBase::TfrmEditorBase(QWidget *parent) : TfrmBase(parent) {
-    CoolBar = new QWidget(this);
-    CoolBar->setObjectName(QStringLiteral("CoolBar"));
-    auto *coolLayout = new QHBoxLayout(CoolBar);
-    coolLayout->setContentsMargins(0, 0, 0, 0);
-    ToolBar = new QToolBar(CoolBar);
-    ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    coolLayout->addWidget(ToolBar);
+    ToolBar = AddToolStrip(this, "CoolBar", "ToolBar", &CoolBar);
 
     pnlContent = new QFrame(this);
     pnlContent->setObjectName(QStringLiteral("pnlContent"));

@@ -14,14 +14,7 @@ const char *const kCancelCaption = "取消";
 } // namespace
 
 TfrmBaseGridEdit::TfrmBaseGridEdit(QWidget *parent) : TfrmBase(parent) {
-    CoolBar = new QWidget(this);
-    CoolBar->setObjectName(QStringLiteral("CoolBar"));
-    auto *coolLayout = new QHBoxLayout(CoolBar);
-    coolLayout->setContentsMargins(0, 0, 0, 0);
-    ToolBar = new QToolBar(CoolBar);
-    ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    coolLayout->addWidget(ToolBar);
+    ToolBar = AddToolStrip(this, "CoolBar", "ToolBar", &CoolBar);
     btnAppend = AddToolButton(ToolBar, "btnAppend", QString::fromUtf8(kAppendCaption), 1);
     btnEdit = AddToolButton(ToolBar, "btnEdit", QString::fromUtf8(kEditCaption), 15);
     btnDelete = AddToolButton(ToolBar, "btnDelete", QStringLiteral("删除"), 2);

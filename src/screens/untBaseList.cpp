@@ -18,14 +18,7 @@ const char *const kDatePresets[][2] = {
 } // namespace
 
 TfrmBaseList::TfrmBaseList(QWidget *parent) : TfrmBase(parent) {
-    CoolBar = new QWidget(this);
-    CoolBar->setObjectName(QStringLiteral("CoolBar"));
-    auto *coolLayout = new QHBoxLayout(CoolBar);
-    coolLayout->setContentsMargins(0, 0, 0, 0);
-    ToolBar = new QToolBar(CoolBar);
-    ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    ToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    coolLayout->addWidget(ToolBar);
+    ToolBar = AddToolStrip(this, "CoolBar", "ToolBar", &CoolBar);
     btnAppend = AddToolButton(ToolBar, "btnAppend", QStringLiteral("新增"), 1);
     btnEdit = AddToolButton(ToolBar, "btnEdit", QStringLiteral("修改"), 15);
     btnDelete = AddToolButton(ToolBar, "btnDelete", QStringLiteral("删除"), 2);

@@ -1,5 +1,8 @@
 #include "untScreenCommon.h"
 
+#include <QHBoxLayout>
+#include <QToolBar>
+
 #include "untDataSet.h"
 #include "untDates.h"
 #include "untDisplayFormat.h"
@@ -150,4 +153,17 @@ WaitCursorGuard::WaitCursorGuard() {
 }
 WaitCursorGuard::~WaitCursorGuard() {
     QApplication::restoreOverrideCursor();
+}
+
+QToolBar *AddToolStrip(QWidget *owner, const char *stripName, const char *barName, QWidget **strip) {
+    auto *panel = new QWidget(owner);
+    panel->setObjectName(QString::fromLatin1(stripName));
+    auto *layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *bar = new QToolBar(panel);
+    bar->setObjectName(QString::fromLatin1(barName));
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    layout->addWidget(bar);
+    *strip = panel;
+    return bar;
 }

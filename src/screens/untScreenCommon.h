@@ -18,6 +18,10 @@ QIcon ToolImage(int index);
 // A tool button: an action named `name` (the button gets the same name), its caption under its
 // picture. The image number is kept in the property "imageIndex".
 QAction *AddToolButton(QToolBar *bar, const char *name, const QString &caption, int image);
+
+// The tool strip at the top of a screen: a panel named `stripName` holding a tool bar named
+// `barName` with captions under the pictures. Returns the tool bar; the panel goes to *strip.
+QToolBar *AddToolStrip(QWidget *owner, const char *stripName, const char *barName, QWidget **strip);
 void SetToolButton(QAction *button, const QString &caption, int image);
 int ToolButtonImage(const QAction *button);
 

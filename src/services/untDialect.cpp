@@ -101,7 +101,12 @@ QVariant SqliteDialect::toDb(const QVariant &value) const {
 QVariant SqliteDialect::fromDb(const QVariant &value, bool isDateTimeColumn) const {
     if (!isDateTimeColumn || value.isNull() || value.typeId() != QMetaType::QString)
         return value;
-    const QString text = value.toString();
+    const QDateTime dt = DateTimeFromText(value.toString());
+    return dt.isValid() ? QVariant(dt) : value;
+}
+
+QDateTime DateTimeFromText(const QString &raw) {
+    const QString text = raw.trimmed();
     QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!dt.isValid())
         dt = QDateTime::fromString(text, Qt::ISODate);
@@ -112,7 +117,7 @@ QVariant SqliteDialect::fromDb(const QVariant &value, bool isDateTimeColumn) con
         if (d.isValid())
             dt = QDateTime(d, QTime(0, 0));
     }
-    return dt.isValid() ? QVariant(dt) : value;
+    return dt;
 }
 
 // ---- PostgreSQL -----------------------------------------------------------------------------

@@ -50,6 +50,10 @@ public:
     static std::unique_ptr<Dialect> forDriver(const QString &driverName);
 };
 
+// A date-time written as text: ISO 8601 (with or without milliseconds, "T" or blank between date
+// and time) or a bare date (midnight). Invalid when the text is none of these.
+QDateTime DateTimeFromText(const QString &text);
+
 class SqliteDialect final : public Dialect {
 public:
     Kind kind() const override { return Kind::Sqlite; }
