@@ -9,15 +9,17 @@
 namespace {
 
 ConnectionSpec pgSpec(const QString &database) {
-    return BuildConnectionStringOfMSSQL(qEnvironmentVariable("WARV_TEST_PG_HOST", QStringLiteral("127.0.0.1")) +
-                                            QLatin1Char(',') + qEnvironmentVariable("WARV_TEST_PG_PORT"),
-                                        database, qEnvironmentVariable("WARV_TEST_PG_USER"),
-                                        qEnvironmentVariable("WARV_TEST_PG_PASSWORD"));
+    return BuildConnectionStringOfMSSQL(
+        qEnvironmentVariable("WARV_TEST_PG_HOST", QStringLiteral("127.0.0.1")) + QLatin1Char(',') +
+            qEnvironmentVariable("WARV_TEST_PG_PORT"),
+        database, qEnvironmentVariable("WARV_TEST_PG_USER"), qEnvironmentVariable("WARV_TEST_PG_PASSWORD"));
 }
 
 } // namespace
 
-bool BenchDatabase::postgresAvailable() { return !qEnvironmentVariableIsEmpty("WARV_TEST_PG_PORT"); }
+bool BenchDatabase::postgresAvailable() {
+    return !qEnvironmentVariableIsEmpty("WARV_TEST_PG_PORT");
+}
 
 BenchDatabase::BenchDatabase(Backend backend) : m_backend(backend) {
     const QString connection = QStringLiteral("bench-") + QUuid::createUuid().toString(QUuid::Id128);
@@ -29,7 +31,8 @@ BenchDatabase::BenchDatabase(Backend backend) : m_backend(backend) {
         m_db = Database::open(BuildConnectionStringOfAccess(file), connection);
     } else {
         m_pgName = QStringLiteral("warv_bench_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        auto admin = Database::open(pgSpec(QStringLiteral("postgres")), connection + QStringLiteral("-admin"));
+        auto admin =
+            Database::open(pgSpec(QStringLiteral("postgres")), connection + QStringLiteral("-admin"));
         admin->exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(m_pgName));
         m_db = Database::open(pgSpec(m_pgName), connection);
     }

@@ -45,7 +45,8 @@ QVector<Movement> generate(int count) {
 
 void addItems(Database &db) {
     Transaction tx(db);
-    QSqlQuery q = db.prepare(QStringLiteral("insert into Stuff (ID, Name, Unit, Specs, LbID) values (?, ?, ?, ?, ?)"));
+    QSqlQuery q =
+        db.prepare(QStringLiteral("insert into Stuff (ID, Name, Unit, Specs, LbID) values (?, ?, ?, ?, ?)"));
     for (int i = 0; i < kItems; ++i)
         db.run(q, {QStringLiteral("01%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("物品%1").arg(i),
                    QStringLiteral("个"), QStringLiteral("规格%1").arg(i % 17), QStringLiteral("01")});
@@ -70,13 +71,15 @@ double postAll(Database &db, const QVector<Movement> &moves) {
 // The same two writes per movement, with the values already signed and no look-ups.
 double rawUpserts(Database &db, const QVector<Movement> &moves) {
     QSqlQuery balance = db.prepare(QStringLiteral(
-        "insert into WlKcl (WarehouseID, StuffID, StuffName, Unit, Specs, UnitPrice, [Amount], [Money], LbID) "
+        "insert into WlKcl (WarehouseID, StuffID, StuffName, Unit, Specs, UnitPrice, [Amount], [Money], "
+        "LbID) "
         "values (?, ?, '', '', '', 0, ?, ?, '') on conflict (WarehouseID, StuffID) do update set "
         "[Amount] = WlKcl.[Amount] + excluded.[Amount], [Money] = WlKcl.[Money] + excluded.[Money]"));
     QSqlQuery ledger = db.prepare(QStringLiteral(
         "insert into WlAnalyzer (WarehouseID, [Code], [Date], StuffID, [Amount], [Money], LbID) "
         "values (?, ?, ?, ?, ?, ?, '') on conflict (WarehouseID, [Code], [Date], StuffID) do update set "
-        "[Amount] = WlAnalyzer.[Amount] + excluded.[Amount], [Money] = WlAnalyzer.[Money] + excluded.[Money]"));
+        "[Amount] = WlAnalyzer.[Amount] + excluded.[Amount], [Money] = WlAnalyzer.[Money] + "
+        "excluded.[Money]"));
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < moves.size(); i += kLinesPerTransaction) {
@@ -107,8 +110,8 @@ void runOn(BenchDatabase::Backend backend, const QVector<Movement> &moves) {
         raw = rawUpserts(bench.db(), moves);
     }
     const double n = moves.size();
-    std::printf("%-10s posting: %8.0f lines/s (%.2f s)   raw upserts: %8.0f lines/s (%.2f s)   ratio %.2f\n", name,
-                n / posted, posted, n / raw, raw, raw / posted);
+    std::printf("%-10s posting: %8.0f lines/s (%.2f s)   raw upserts: %8.0f lines/s (%.2f s)   ratio %.2f\n",
+                name, n / posted, posted, n / raw, raw, raw / posted);
     std::fflush(stdout);
 }
 
@@ -118,8 +121,8 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 200000;
     const QVector<Movement> moves = generate(count);
-    std::printf("Stock posting: %d movements, %d items, %d warehouses, 365 days, %d lines per transaction\n", count,
-                kItems, kWarehouses, kLinesPerTransaction);
+    std::printf("Stock posting: %d movements, %d items, %d warehouses, 365 days, %d lines per transaction\n",
+                count, kItems, kWarehouses, kLinesPerTransaction);
     std::printf("(baseline: the same balance and ledger upserts per movement as raw prepared statements)\n");
     runOn(BenchDatabase::Backend::Sqlite, moves);
     if (BenchDatabase::postgresAvailable())
