@@ -143,6 +143,19 @@ QList<TfrmBase *> TfrmBase::ownedScreens() const {
     return result;
 }
 
+void PlaceSubWindow(QMdiSubWindow *window, QMdiArea *area) {
+    QSize wanted = window->sizeHint();
+    if (const QWidget *content = window->widget()) {
+        // The frame around the screen, added to the size the screen set for itself.
+        const QSize frame = window->sizeHint() - content->sizeHint();
+        wanted = wanted.expandedTo(content->size() + frame);
+    }
+    const QSize room = area->viewport()->size();
+    window->resize(wanted.boundedTo(room));
+    window->move(std::max(0, (room.width() - window->width()) / 2),
+                 std::max(0, (room.height() - window->height()) / 2));
+}
+
 QMdiSubWindow *TfrmBase::subWindow() const {
     return qobject_cast<QMdiSubWindow *>(parentWidget());
 }
@@ -150,10 +163,7 @@ QMdiSubWindow *TfrmBase::subWindow() const {
 void TfrmBase::showScreen() {
     if (g_mdiArea && !subWindow() && !parentWidget()) {
         QMdiSubWindow *sub = g_mdiArea->addSubWindow(this);
-        sub->adjustSize();
-        const QRect area = g_mdiArea->viewport()->rect();
-        sub->move(std::max(0, (area.width() - sub->width()) / 2),
-                  std::max(0, (area.height() - sub->height()) / 2));
+        PlaceSubWindow(sub, g_mdiArea);
         sub->show();
     } else if (!subWindow() && !isVisible()) {
         if (const QScreen *screen = QGuiApplication::primaryScreen())

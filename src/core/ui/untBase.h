@@ -69,6 +69,13 @@ private:
 //
 // A screen may be owned by another (a list owns the editors it opens): closing the owner closes
 // what it owns first, and the owner stays open when one of them refuses to close.
+class QMdiArea;
+class QMdiSubWindow;
+
+// Gives a child window of the main window the size its screen asked for (within the room the main
+// window has) and centres it there.
+void PlaceSubWindow(QMdiSubWindow *window, QMdiArea *area);
+
 class TfrmBase : public QWidget, public KeyPreviewTarget {
     Q_OBJECT
 public:

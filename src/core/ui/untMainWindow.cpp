@@ -436,10 +436,7 @@ QMdiSubWindow *TfrmMainWindow::adoptScreen(QWidget *screen) {
         window = m_desktop->addSubWindow(screen);
     }
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->adjustSize();
-    const QSize room = m_desktop->viewport()->size();
-    window->move(std::max(0, (room.width() - window->width()) / 2),
-                 std::max(0, (room.height() - window->height()) / 2));
+    PlaceSubWindow(window, m_desktop);
     return window;
 }
 
