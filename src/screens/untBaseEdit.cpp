@@ -226,3 +226,14 @@ bool TfrmEditorBase::FormKeyDown(QKeyEvent *event) {
         return true;
     return escapeKey(event);
 }
+
+void TfrmEditorBase::connectEditorButtons() {
+    OnClick(this, btnAppend, &TfrmEditorBase::btnAppendClick);
+    OnClick(this, btnPrior, &TfrmEditorBase::btnPriorClick);
+    OnClick(this, btnNext, &TfrmEditorBase::btnNextClick);
+    OnClick(this, btnPrint, &TfrmEditorBase::btnPrintClick);
+    OnClick(this, btnClose, &TfrmEditorBase::btnCloseClick);
+    OnClick(this, btnPost, &TfrmEditorBase::btnPostClick);
+    OnClick(this, btnEdit, &TfrmEditorBase::btnEditClick);
+    OnClick(this, btnDel, &TfrmEditorBase::btnDelClick);
+}

@@ -76,6 +76,9 @@ public:
     void hookGridEscape(TDBGrid *grid);
 
 protected:
+    // Connects the tool buttons every editor has to their handlers, once the layout made them.
+    void connectEditorButtons();
+
     void FormShow() override;
     void FormClose() override;
     bool FormCloseQuery() override;

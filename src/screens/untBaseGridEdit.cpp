@@ -52,19 +52,15 @@ TfrmBaseGridEdit::TfrmBaseGridEdit(QWidget *parent) : TfrmBase(parent) {
     StatusBar1->setPanelWidths({200});
     resize(760, 480);
 
-    auto click = [this](QAction *action, void (TfrmBaseGridEdit::*handler)()) {
-        connect(action, &QAction::triggered, this,
-                [this, handler] { RunGuarded([&] { (this->*handler)(); }); });
-    };
-    click(btnAppend, &TfrmBaseGridEdit::btnAppendClick);
-    click(btnEdit, &TfrmBaseGridEdit::btnEditClick);
-    click(btnDelete, &TfrmBaseGridEdit::btnDeleteClick);
-    click(btnPrior, &TfrmBaseGridEdit::btnPriorClick);
-    click(btnNext, &TfrmBaseGridEdit::btnNextClick);
-    click(btnRefresh, &TfrmBaseGridEdit::btnRefreshClick);
-    click(btnExport, &TfrmBaseGridEdit::btnExportClick);
-    click(btnPrint, &TfrmBaseGridEdit::btnPrintClick);
-    click(btnClose, &TfrmBaseGridEdit::btnCloseClick);
+    OnClick(this, btnAppend, &TfrmBaseGridEdit::btnAppendClick);
+    OnClick(this, btnEdit, &TfrmBaseGridEdit::btnEditClick);
+    OnClick(this, btnDelete, &TfrmBaseGridEdit::btnDeleteClick);
+    OnClick(this, btnPrior, &TfrmBaseGridEdit::btnPriorClick);
+    OnClick(this, btnNext, &TfrmBaseGridEdit::btnNextClick);
+    OnClick(this, btnRefresh, &TfrmBaseGridEdit::btnRefreshClick);
+    OnClick(this, btnExport, &TfrmBaseGridEdit::btnExportClick);
+    OnClick(this, btnPrint, &TfrmBaseGridEdit::btnPrintClick);
+    OnClick(this, btnClose, &TfrmBaseGridEdit::btnCloseClick);
 
     dsList->onStateChange = [this](TDataSource &) {
         dsListStateChange();
@@ -72,12 +68,7 @@ TfrmBaseGridEdit::TfrmBaseGridEdit(QWidget *parent) : TfrmBase(parent) {
     grdList->onTitleClick = [this](int column) {
         grdListTitleBtnClick(column);
     };
-    grdList->onEnter = [this] {
-        setKeyPreview(false);
-    };
-    grdList->onExit = [this] {
-        setKeyPreview(true);
-    };
+    GridTakesKeysWhileFocused(grdList, this);
     grdList->onKeyDown = [this](QKeyEvent *event) {
         return escapeKey(event);
     };

@@ -95,18 +95,14 @@ TfrmBaseList::TfrmBaseList(QWidget *parent) : TfrmBase(parent) {
     StatusBar1->setPanelWidths({350});
     resize(800, 500);
 
-    auto click = [this](QAction *action, void (TfrmBaseList::*handler)()) {
-        connect(action, &QAction::triggered, this,
-                [this, handler] { RunGuarded([&] { (this->*handler)(); }); });
-    };
-    click(btnAppend, &TfrmBaseList::btnAppendClick);
-    click(btnEdit, &TfrmBaseList::btnEditClick);
-    click(btnPrior, &TfrmBaseList::btnPriorClick);
-    click(btnNext, &TfrmBaseList::btnNextClick);
-    click(btnRefresh, &TfrmBaseList::btnRefreshClick);
-    click(btnExport, &TfrmBaseList::btnExportClick);
-    click(btnPrint, &TfrmBaseList::btnPrintClick);
-    click(btnClose, &TfrmBaseList::btnCloseClick);
+    OnClick(this, btnAppend, &TfrmBaseList::btnAppendClick);
+    OnClick(this, btnEdit, &TfrmBaseList::btnEditClick);
+    OnClick(this, btnPrior, &TfrmBaseList::btnPriorClick);
+    OnClick(this, btnNext, &TfrmBaseList::btnNextClick);
+    OnClick(this, btnRefresh, &TfrmBaseList::btnRefreshClick);
+    OnClick(this, btnExport, &TfrmBaseList::btnExportClick);
+    OnClick(this, btnPrint, &TfrmBaseList::btnPrintClick);
+    OnClick(this, btnClose, &TfrmBaseList::btnCloseClick);
     connect(btnPMDate, &QToolButton::clicked, this, [this] { RunGuarded([this] { btnPMDateClick(); }); });
 
     dsMaster->onStateChange = [this](TDataSource &) {
@@ -118,12 +114,7 @@ TfrmBaseList::TfrmBaseList(QWidget *parent) : TfrmBase(parent) {
     grdList->onTitleClick = [this](int column) {
         grdListTitleBtnClick(column);
     };
-    grdList->onEnter = [this] {
-        setKeyPreview(false);
-    };
-    grdList->onExit = [this] {
-        setKeyPreview(true);
-    };
+    GridTakesKeysWhileFocused(grdList, this);
     grdList->onKeyDown = [this](QKeyEvent *event) {
         return listShortcut(event);
     };

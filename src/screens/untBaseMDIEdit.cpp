@@ -81,30 +81,14 @@ TfrmBaseMDIEdit::TfrmBaseMDIEdit(QWidget *parent) : TfrmEditorBase(parent) {
     ExecQuery = new TQuery(this);
     ExecQuery->setObjectName(QStringLiteral("ExecQuery"));
 
-    auto click = [this](QAction *action, auto handler) {
-        connect(action, &QAction::triggered, this,
-                [this, handler] { RunGuarded([&] { (this->*handler)(); }); });
-    };
-    click(btnAppend, &TfrmEditorBase::btnAppendClick);
-    click(btnPrior, &TfrmEditorBase::btnPriorClick);
-    click(btnNext, &TfrmEditorBase::btnNextClick);
-    click(btnPrint, &TfrmEditorBase::btnPrintClick);
-    click(btnClose, &TfrmEditorBase::btnCloseClick);
-    click(btnPost, &TfrmEditorBase::btnPostClick);
-    click(btnEdit, &TfrmEditorBase::btnEditClick);
-    click(btnDel, &TfrmEditorBase::btnDelClick);
-    click(btnAddRow, &TfrmBaseMDIEdit::btnAddRowClick);
-    click(btnDelRow, &TfrmBaseMDIEdit::btnDelRowClick);
+    connectEditorButtons();
+    OnClick(this, btnAddRow, &TfrmBaseMDIEdit::btnAddRowClick);
+    OnClick(this, btnDelRow, &TfrmBaseMDIEdit::btnDelRowClick);
 
     grdList->onTitleClick = [this](int column) {
         grdListTitleBtnClick(column);
     };
-    grdList->onEnter = [this] {
-        setKeyPreview(false);
-    };
-    grdList->onExit = [this] {
-        setKeyPreview(true);
-    };
+    GridTakesKeysWhileFocused(grdList, this);
     grdList->onKeyDown = [this](QKeyEvent *event) {
         return escapeKey(event);
     };

@@ -30,18 +30,7 @@ TfrmBaseSDIEdit::TfrmBaseSDIEdit(QWidget *parent) : TfrmEditorBase(parent) {
     // A single, non-resizable border.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto click = [this](QAction *action, auto handler) {
-        connect(action, &QAction::triggered, this,
-                [this, handler] { RunGuarded([&] { (this->*handler)(); }); });
-    };
-    click(btnAppend, &TfrmEditorBase::btnAppendClick);
-    click(btnPrior, &TfrmEditorBase::btnPriorClick);
-    click(btnNext, &TfrmEditorBase::btnNextClick);
-    click(btnPrint, &TfrmEditorBase::btnPrintClick);
-    click(btnClose, &TfrmEditorBase::btnCloseClick);
-    click(btnPost, &TfrmEditorBase::btnPostClick);
-    click(btnEdit, &TfrmEditorBase::btnEditClick);
-    click(btnDel, &TfrmEditorBase::btnDelClick);
+    connectEditorButtons();
 }
 
 void TfrmBaseSDIEdit::switchInputs(bool editable) {

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QToolBar>
 
+#include "untDBGrid.h"
 #include "untDataSet.h"
 #include "untDates.h"
 #include "untDisplayFormat.h"
@@ -166,4 +167,13 @@ QToolBar *AddToolStrip(QWidget *owner, const char *stripName, const char *barNam
     layout->addWidget(bar);
     *strip = panel;
     return bar;
+}
+
+void GridTakesKeysWhileFocused(TDBGrid *grid, KeyPreviewTarget *screen) {
+    grid->onEnter = [screen] {
+        screen->setKeyPreview(false);
+    };
+    grid->onExit = [screen] {
+        screen->setKeyPreview(true);
+    };
 }

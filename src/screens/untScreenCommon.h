@@ -5,10 +5,14 @@
 #include <QString>
 #include <functional>
 
-class QAction;
+#include "untSimpleBase.h"
+
+#include <QAction>
+
 class QToolBar;
 class QWidget;
 class TDataSet;
+class TDBGrid;
 
 // Pictures of the tool buttons, by the image numbers of the shared tool image list (0 save, 1 new,
 // 2 delete, 4 prior, 5 next, 7 refresh, 8 print, 10 close, 12 cancel, 13 delete row, 14 add row,
@@ -22,6 +26,17 @@ QAction *AddToolButton(QToolBar *bar, const char *name, const QString &caption, 
 // The tool strip at the top of a screen: a panel named `stripName` holding a tool bar named
 // `barName` with captions under the pictures. Returns the tool bar; the panel goes to *strip.
 QToolBar *AddToolStrip(QWidget *owner, const char *stripName, const char *barName, QWidget **strip);
+// Runs the screen's handler when the button is pressed; an error ends the handler the way every
+// unhandled error does.
+template <typename Screen, typename Owner>
+void OnClick(Screen *screen, QAction *button, void (Owner::*handler)()) {
+    QObject::connect(button, &QAction::triggered, screen,
+                     [screen, handler] { RunGuarded([&] { (screen->*handler)(); }); });
+}
+
+// A focused grid handles its own keys: the screen's key preview is off while the grid has the focus.
+void GridTakesKeysWhileFocused(TDBGrid *grid, KeyPreviewTarget *screen);
+
 void SetToolButton(QAction *button, const QString &caption, int image);
 int ToolButtonImage(const QAction *button);
 
