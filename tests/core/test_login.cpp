@@ -31,6 +31,7 @@ public:
         return m_dialog.result() == QDialog::Accepted;
     }
     QWidget *focus() { return m_dialog.focusWidget(); }
+    bool accepted() const { return m_dialog.result() == QDialog::Accepted; }
 
 private:
     TfrmSystemLogin m_dialog;
@@ -74,6 +75,25 @@ TEST_P(LoginTest, ChecksRunInOrderWithTheirMessageAndFocus) {
         EXPECT_EQ(start.focus()->objectName(), QString::fromLatin1(c.focus));
     }
     EXPECT_TRUE(OperatorInfo().OperatorID.isEmpty());
+}
+
+TEST_P(LoginTest, EnterAloneWalksThroughTheDialogAndLogsIn) {
+    addOperator(QStringLiteral("clerk"), QStringLiteral("Secret1"));
+    LoginDriver driver;
+    driver.name()->setFocus();
+    QTest::keyClicks(driver.name(), QStringLiteral("clerk"));
+    QTest::keyClick(driver.name(), Qt::Key_Return);
+    ASSERT_EQ(driver.focus(), driver.password());
+    QTest::keyClicks(driver.password(), QStringLiteral("Secret1"));
+    QTest::keyClick(driver.password(), Qt::Key_Return);
+    // The check box passes the focus on instead of toggling.
+    ASSERT_EQ(driver.focus(), driver.saveName());
+    QTest::keyClick(driver.saveName(), Qt::Key_Return);
+    EXPECT_FALSE(driver.saveName()->isChecked());
+    ASSERT_EQ(driver.focus()->objectName(), QStringLiteral("btnOK"));
+    QTest::keyClick(driver.focus(), Qt::Key_Return);
+    EXPECT_TRUE(driver.accepted());
+    EXPECT_TRUE(testMessages().shown().isEmpty());
 }
 
 TEST_P(LoginTest, AcceptedOperatorFillsTheOperatorRecord) {

@@ -155,8 +155,8 @@ QWidget *firstDataBoundEdit(QWidget *root) {
 bool enterMovesFocus(QWidget *focused) {
     if (!focused)
         return true;
-    if (qobject_cast<QAbstractButton *>(focused))
-        return false; // Enter presses a focused button
+    if (auto *button = qobject_cast<QAbstractButton *>(focused); button && !button->isCheckable())
+        return false; // Enter presses a focused push button
     if (qobject_cast<QPlainTextEdit *>(focused) || qobject_cast<QTextEdit *>(focused))
         return false; // a memo takes its line breaks
     if (auto *combo = qobject_cast<QComboBox *>(focused);
@@ -170,7 +170,9 @@ bool enterKey(QWidget *form, QKeyEvent *event) {
     if (!enter || (event->modifiers() & Qt::ControlModifier))
         return false;
     QWidget *focused = QApplication::focusWidget();
-    if (auto *button = qobject_cast<QAbstractButton *>(focused)) {
+    // A focused push button is pressed; a check box or radio button passes the focus on like an edit.
+    auto *button = qobject_cast<QAbstractButton *>(focused);
+    if (button && !button->isCheckable()) {
         button->click();
         return true;
     }
