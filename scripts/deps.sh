@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev qt6-translations-l10n
   libzip-dev libxlsxwriter-dev libsodium-dev libsqlite3-dev sqlite3
   postgresql postgresql-client
-  unicode-data ibus-table-wubi
+  unicode-data ibus-table-wubi bzip2
   fonts-wqy-zenhei fonts-noto-cjk
   xvfb xauth poppler-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
