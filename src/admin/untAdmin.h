@@ -14,6 +14,7 @@ int OtherActiveAdministrators(Database &db, const QString &operatorId);
 // True when the user code is the logged-in operator's.
 bool IsLoggedInOperator(const QString &operatorId);
 
-inline const char *const kLastAdministratorMessage = "系统至少需要保留一个未停用的管理员,不能取消或停用最后一个管理员!";
+inline const char *const kLastAdministratorMessage =
+    "系统至少需要保留一个未停用的管理员,不能取消或停用最后一个管理员!";
 inline const char *const kDeleteLastAdministratorMessage = "不能删除最后一个未停用的管理员!";
 inline const char *const kDeleteSelfMessage = "不能删除当前登录的用户!";

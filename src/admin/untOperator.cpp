@@ -40,7 +40,8 @@ TfrmOperator::TfrmOperator(QWidget *parent) : TfrmBaseList(parent) {
             .withWidth(100),
         TColumn(QStringLiteral("OperatorName"), QStringLiteral("用户名称")).withWidth(140),
         TColumn(QStringLiteral("Note"), QStringLiteral("备注")).withWidth(260),
-        TColumn(QStringLiteral("Stop"), QStringLiteral("状态")).withBoolTexts(QStringLiteral("停用"), QStringLiteral("正常")),
+        TColumn(QStringLiteral("Stop"), QStringLiteral("状态"))
+            .withBoolTexts(QStringLiteral("停用"), QStringLiteral("正常")),
     });
 
     PopupMenu = new QMenu(this);
@@ -127,8 +128,8 @@ void TfrmOperator::PopupMenuPopup() {
 void TfrmOperator::btnDeleteClick() {
     if (!hasRows())
         return;
-    if (MessageBox(QStringLiteral("确定要删除此用户吗?"), QStringLiteral("删除"), MsgIcon::Question, mbYes | mbNo,
-                   mbNo) != mbYes)
+    if (MessageBox(QStringLiteral("确定要删除此用户吗?"), QStringLiteral("删除"), MsgIcon::Question,
+                   mbYes | mbNo, mbNo) != mbYes)
         return;
     DeleteCurrentUser();
 }

@@ -132,7 +132,8 @@ TfrmOperatorEdit::TfrmOperatorEdit(QWidget *parent) : TfrmSimpleBase(parent) {
 
 void TfrmOperatorEdit::setDataSource(TDataSource *source) {
     m_source = source;
-    for (TDBControl *control : std::initializer_list<TDBControl *>{edtID, edtName, edtNote, cbAdministrator, cbStop})
+    for (TDBControl *control :
+         std::initializer_list<TDBControl *>{edtID, edtName, edtNote, cbAdministrator, cbStop})
         control->setDataSource(source);
     edtID->setDataField(QStringLiteral("OperatorID"));
     edtName->setDataField(QStringLiteral("OperatorName"));
@@ -158,7 +159,7 @@ void TfrmOperatorEdit::PrepareForRow() {
     m_loadingRights = true;
     for (int i = 0; i < clbRights->count(); ++i)
         clbRights->item(i)->setCheckState(i < rights.size() && rights[i] == QLatin1Char('1') ? Qt::Checked
-                                                                                              : Qt::Unchecked);
+                                                                                             : Qt::Unchecked);
     m_loadingRights = false;
 }
 
@@ -195,7 +196,8 @@ void TfrmOperatorEdit::btnPostClick() {
         return;
     }
     if (!PasswordsAgree()) {
-        MessageBox(QStringLiteral("密码输入不一致"), QStringLiteral("提示"), MsgIcon::Information, mbOK, mbOK);
+        MessageBox(QStringLiteral("密码输入不一致"), QStringLiteral("提示"), MsgIcon::Information, mbOK,
+                   mbOK);
         edtPWD->setFocus();
         return;
     }
@@ -223,8 +225,8 @@ bool TfrmOperatorEdit::PostRow() {
         Transaction tx(db);
         if (wasActiveAdministrator && !staysActiveAdministrator &&
             OtherActiveAdministrators(db, ds->oldValue(QStringLiteral("OperatorID")).toString()) == 0) {
-            MessageBox(QString::fromUtf8(kLastAdministratorMessage), QStringLiteral("提示"), MsgIcon::Information,
-                       mbOK, mbOK);
+            MessageBox(QString::fromUtf8(kLastAdministratorMessage), QStringLiteral("提示"),
+                       MsgIcon::Information, mbOK, mbOK);
             return false;
         }
         ds->post();
