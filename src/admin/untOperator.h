@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-class TfrmOperatorEdit;
+#include "untOperatorEdit.h"
 
 // "用户": the users of the program. New, changed and viewed users go through the user dialog,
 // which edits the current row of this list.
