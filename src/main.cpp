@@ -3,6 +3,7 @@
 #include "untDJMDBSet.h"
 #include "untDM.h"
 #include "untGlobalUI.h"
+#include "untInputMethodSwitch.h"
 #include "untLinkStore.h"
 #include "untMainWindow.h"
 #include "untMessages.h"
@@ -150,6 +151,7 @@ int runGui(const Options &o) {
     WidgetMessages messages;
     setMessageService(&messages);
     RegisterProgramScreens();
+    imeswitch::install();
 
     auto splash = std::make_unique<TfrmSplash>();
     splash->showAndPaint();

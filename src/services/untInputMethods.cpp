@@ -10,6 +10,7 @@ namespace {
 
 std::function<QStringList()> g_source;
 QString g_framework;
+QString g_sourceFramework;
 
 QString readText(const QString &path) {
     QFile f(path);
@@ -75,19 +76,27 @@ QStringList systemInputMethods() {
     return layouts;
 }
 
+// The system's list, read once per run (it needs a process start for IBus).
+const QStringList &systemList() {
+    static const QStringList list = systemInputMethods();
+    return list;
+}
+
 } // namespace
 
 QStringList InstalledInputMethods() {
-    return g_source ? g_source() : systemInputMethods();
+    return g_source ? g_source() : systemList();
 }
 
-void setInputMethodSource(std::function<QStringList()> source) {
+void setInputMethodSource(std::function<QStringList()> source, const QString &framework) {
     g_source = std::move(source);
+    g_sourceFramework = framework;
 }
 
 QString InputMethodFramework() {
-    if (g_framework.isEmpty() && !g_source)
-        systemInputMethods();
+    if (g_source)
+        return g_sourceFramework;
+    systemList();
     return g_framework;
 }
 

@@ -9,11 +9,13 @@
 // of the system ("us", "de(nodeadkeys)"). The operator's input method is stored as one of these
 // names; a stored name the machine lacks is kept as text.
 
-// The names on this machine, from the source in use (the system's unless a test set another).
+// The names on this machine, from the source in use (the system's, read once per run, unless a
+// test set another).
 QStringList InstalledInputMethods();
 
-// Replaces where the list comes from; an empty function restores the system's.
-void setInputMethodSource(std::function<QStringList()> source);
+// Replaces where the list comes from and names its framework; an empty function restores the
+// system's.
+void setInputMethodSource(std::function<QStringList()> source, const QString &framework = QString());
 
 // The framework whose names InstalledInputMethods() gives, for switching: "fcitx5", "fcitx",
 // "ibus", or "xkb" for keyboard layouts; empty when none was found.

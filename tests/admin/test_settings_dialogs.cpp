@@ -1,8 +1,10 @@
 #include "AdminTest.h"
 #include "untColors.h"
+#include "untDBCtrls.h"
 #include "untDBGrid.h"
 #include "untGRSZ.h"
 #include "untGsss.h"
+#include "untInputMethodSwitch.h"
 #include "untInputMethods.h"
 #include "untMainWindow.h"
 #include "untSettings.h"
@@ -278,6 +280,50 @@ TEST(InputMethodsTest, ReadsTheFrameworksConfigurationAndTheKeyboardLayouts) {
     setInputMethodSource([] { return QStringList{QStringLiteral("x")}; });
     EXPECT_EQ(InstalledInputMethods(), QStringList{QStringLiteral("x")});
     setInputMethodSource(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(InputMethodsTest, FocusedChineseInputSwitchesTheFrameworkToTheOperatorsEngine) {
+    struct Case {
+        const char *framework;
+        const char *program;
+        QStringList arguments;
+    };
+    const Case cases[] = {
+        {"fcitx5", "fcitx5-remote", {QStringLiteral("-s"), QStringLiteral("pinyin")}},
+        {"ibus", "ibus", {QStringLiteral("engine"), QStringLiteral("pinyin")}},
+        {"xkb", "", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.framework);
+        setInputMethodSource([] { return QStringList{QStringLiteral("pinyin")}; },
+                             QString::fromLatin1(c.framework));
+        QList<imeswitch::Command> ran;
+        imeswitch::setRunner([&](const imeswitch::Command &command) { ran << command; });
+        imeswitch::reset();
+        OperatorInfo().IME = QStringLiteral("pinyin");
+        QLineEdit chinese, code, missing;
+        SetOperatorInputMethod(&chinese);
+        SetInputMethodOff(&code);
+        missing.setAttribute(Qt::WA_InputMethodEnabled, true);
+        missing.setProperty("inputMethodName", QStringLiteral("-s;rm")); // not installed: never passed on
+        for (QWidget *w : {static_cast<QWidget *>(&code), static_cast<QWidget *>(&missing),
+                           static_cast<QWidget *>(&chinese), static_cast<QWidget *>(&chinese)})
+            imeswitch::focusChanged(w);
+        if (*c.program == 0) {
+            EXPECT_TRUE(ran.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(ran.size(), 1); // once, not again for the same engine
+        EXPECT_EQ(ran[0].program, QString::fromLatin1(c.program));
+        EXPECT_EQ(ran[0].arguments, c.arguments);
+    }
+    imeswitch::setRunner(nullptr);
+    setInputMethodSource(nullptr);
+    OperatorInfo() = TOperatorInfo();
 }
 
 } // namespace
