@@ -21,9 +21,7 @@ const char *const kUpdatePassword = "update Operator set PWD = ? where OperatorI
 QLineEdit *maskedInput(const char *name, QWidget *parent) {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // '*'
-    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+    SetPasswordInput(edit);
     return edit;
 }
 

@@ -30,8 +30,7 @@ void lettersAndDigitsOnly(QLineEdit *edit) {
 QLineEdit *passwordInput(const char *name, QWidget *parent) {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // '*'
+    SetPasswordInput(edit);
     edit->setMaxLength(50);
     lettersAndDigitsOnly(edit);
     return edit;
@@ -75,9 +74,12 @@ TfrmOperatorEdit::TfrmOperatorEdit(QWidget *parent) : TfrmSimpleBase(parent) {
         item->setCheckState(Qt::Unchecked);
     }
     const int rows = (int(rights.size()) + 1) / 2;
-    clbRights->setFixedHeight(rows * clbRights->sizeHintForRow(0) + 2 * clbRights->frameWidth() + 4);
-    clbRights->setGridSize(QSize(150, clbRights->sizeHintForRow(0)));
-    clbRights->setMinimumWidth(2 * 150 + 24);
+    const int rowHeight = clbRights->sizeHintForRow(0);
+    clbRights->setGridSize(QSize(160, rowHeight));
+    clbRights->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    clbRights->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    clbRights->setFixedSize(2 * 160 + 2 * clbRights->frameWidth() + 8,
+                            rows * rowHeight + 2 * clbRights->frameWidth() + 8);
 
     cbAdministrator = new TDBCheckBox(QStringLiteral("管理员"), this);
     cbAdministrator->setObjectName(QStringLiteral("cbAdministrator"));
