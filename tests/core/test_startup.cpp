@@ -100,7 +100,7 @@ TEST_F(StartupTest, MissingLinkStoreLogsI003WarnsAndConnectsNothing) {
 TEST_F(StartupTest, EmptyStoreMeansTheEmbeddedFileInTheDataDirectory) {
     store().createEmpty();
     TfrmDM dm;
-    EXPECT_EQ(dm.start(), TfrmDM::StartState::NotConnected); // no database yet: none is created here
+    EXPECT_EQ(dm.start(), TfrmDM::StartState::NoDatabase); // a first start: none is created here
     EXPECT_EQ(DBLink().DBKind, 0);
     EXPECT_EQ(DBLink().DBAdd, QStringLiteral("本地"));
     EXPECT_EQ(DBLink().DBPath, file(QStringLiteral("Data/")));

@@ -78,6 +78,8 @@ private:
 
     void FormShow();
     void LoadBackground();
+    // The company name stored in the database (Corp), or the default name.
+    static QString StoredCompanyName();
     void FillStatusBar();
     void StartClock();
 
