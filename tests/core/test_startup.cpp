@@ -250,14 +250,16 @@ TEST_F(StartupTest, LogLinesCarryTimeAndMessage) {
 }
 
 TEST_F(StartupTest, ScriptedInstallCreatesOnceAndThenLeavesTheDatabaseAlone) {
-    const auto run = [&](const QStringList &extra) { return runProgram(QStringList{QStringLiteral("--init")} + extra); };
+    const auto run = [&](const QStringList &extra) {
+        return runProgram(QStringList{QStringLiteral("--init")} + extra);
+    };
     // Without a password nothing can be created.
     auto [rc, out] = run({});
     EXPECT_NE(rc, 0);
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("Data/WARV.DB3"))));
 
-    std::tie(rc, out) = run({QStringLiteral("--admin-password"), QStringLiteral("pw1"), QStringLiteral("--company"),
-                             QStringLiteral("东方五金")});
+    std::tie(rc, out) = run({QStringLiteral("--admin-password"), QStringLiteral("pw1"),
+                             QStringLiteral("--company"), QStringLiteral("东方五金")});
     EXPECT_EQ(rc, 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("已创建数据库"))) << out.toStdString();
     EXPECT_TRUE(QFile::exists(file(QStringLiteral("LinkInfo.ocx"))));
@@ -275,11 +277,13 @@ TEST_F(StartupTest, ScriptedInstallCreatesOnceAndThenLeavesTheDatabaseAlone) {
 }
 
 TEST_F(StartupTest, LinkCommandWritesTheWholeStoreWithThePasswordFromInputOnly) {
-    const auto value = [&](const char *key) { return store().read(QString::fromLatin1(key)); };
-    auto [rc, out] = runProgram({QStringLiteral("--link"), QStringLiteral("postgres"), QStringLiteral("--host"),
-                                 QStringLiteral("db.example"), QStringLiteral("--port"), QStringLiteral("5433"),
-                                 QStringLiteral("--db"), QStringLiteral("SHOP"), QStringLiteral("--user"),
-                                 QStringLiteral("clerk")},
+    const auto value = [&](const char *key) {
+        return store().read(QString::fromLatin1(key));
+    };
+    auto [rc, out] = runProgram({QStringLiteral("--link"), QStringLiteral("postgres"),
+                                 QStringLiteral("--host"), QStringLiteral("db.example"),
+                                 QStringLiteral("--port"), QStringLiteral("5433"), QStringLiteral("--db"),
+                                 QStringLiteral("SHOP"), QStringLiteral("--user"), QStringLiteral("clerk")},
                                 "s3cret pw\n");
     ASSERT_EQ(rc, 0) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("s3cret")));
@@ -307,8 +311,8 @@ TEST_F(StartupTest, LinkCommandWritesTheWholeStoreWithThePasswordFromInputOnly) 
           QStringList{QStringLiteral("--link"), QStringLiteral("postgres"), QStringLiteral("--host"),
                       QStringLiteral("h")},
           QStringList{QStringLiteral("--link"), QStringLiteral("postgres"), QStringLiteral("--host"),
-                      QStringLiteral("h"), QStringLiteral("--user"), QStringLiteral("u"), QStringLiteral("--port"),
-                      QStringLiteral("x")}}) {
+                      QStringLiteral("h"), QStringLiteral("--user"), QStringLiteral("u"),
+                      QStringLiteral("--port"), QStringLiteral("x")}}) {
         std::tie(rc, out) = runProgram(wrong);
         EXPECT_NE(rc, 0) << wrong.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(value("UserPwd"), QStringLiteral("from-env"));
@@ -327,13 +331,15 @@ TEST_F(StartupTest, SecondStationLinksToTheServerInitialisesAndStarts) {
         GTEST_SKIP() << "no PostgreSQL test cluster";
     const QString name = QStringLiteral("warv_link_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
     const ConnectionSpec pg = postgresSpec(name);
-    auto [rc, out] = runProgram({QStringLiteral("--link"), QStringLiteral("postgres"), QStringLiteral("--host"),
-                                 pg.host, QStringLiteral("--port"), QString::number(pg.port), QStringLiteral("--db"),
-                                 name, QStringLiteral("--user"), pg.userName},
-                                pg.password.toUtf8() + "\n");
+    auto [rc, out] =
+        runProgram({QStringLiteral("--link"), QStringLiteral("postgres"), QStringLiteral("--host"), pg.host,
+                    QStringLiteral("--port"), QString::number(pg.port), QStringLiteral("--db"), name,
+                    QStringLiteral("--user"), pg.userName},
+                   pg.password.toUtf8() + "\n");
     ASSERT_EQ(rc, 0) << out.toStdString();
-    std::tie(rc, out) = runProgram({QStringLiteral("--init"), QStringLiteral("--admin-password"),
-                                    QStringLiteral("pw"), QStringLiteral("--company"), QStringLiteral("南方仓储")});
+    std::tie(rc, out) =
+        runProgram({QStringLiteral("--init"), QStringLiteral("--admin-password"), QStringLiteral("pw"),
+                    QStringLiteral("--company"), QStringLiteral("南方仓储")});
     ASSERT_EQ(rc, 0) << out.toStdString();
     EXPECT_FALSE(out.contains(pg.password));
 
