@@ -96,6 +96,13 @@ TEST_P(MainWindowTest, ShowsCaptionStatusPanelsAndTheClockOfItsBackEnd) {
     EXPECT_EQ(clock->interval(), isPostgres() ? 3000 : 1000);
 }
 
+TEST_P(MainWindowTest, CompanyNameComesFromTheDatabase) {
+    db().exec(QStringLiteral("update Corp set CorpName = ?"), {QStringLiteral("东方五金")});
+    auto w = openMainWindow();
+    EXPECT_EQ(CorpInfo().CorpName, QStringLiteral("东方五金"));
+    EXPECT_EQ(w->statusText(2), QStringLiteral("使用单位:东方五金"));
+}
+
 TEST_P(MainWindowTest, LoadsTheOperatorsBackgroundPicture) {
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
@@ -138,6 +145,24 @@ TEST_P(MainWindowTest, SameActionTwiceGivesOneScreen) {
     w->action(QStringLiteral("acCk"))->trigger();
     EXPECT_EQ(CountingScreen::created, 2);
     EXPECT_EQ(w->clientArea()->subWindowList().size(), 1);
+}
+
+TEST_P(MainWindowTest, EachNewScreenOpensOffsetFromTheLastInsideTheWindow) {
+    RegisterScreen(ChildScreen<CountingScreen>("acCk"));
+    RegisterScreen(ChildScreen<CountingScreen>("acWp"));
+    auto w = openMainWindow();
+    w->resize(900, 700);
+    w->action(QStringLiteral("acCk"))->trigger();
+    w->action(QStringLiteral("acWp"))->trigger();
+    const QList<QMdiSubWindow *> windows = w->clientArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 2);
+    const QPoint first = windows[0]->pos();
+    const QPoint second = windows[1]->pos();
+    EXPECT_GT(second.x(), first.x());
+    EXPECT_GT(second.y(), first.y());
+    const QRect area = w->clientArea()->viewport()->rect();
+    for (const QMdiSubWindow *sub : windows)
+        EXPECT_TRUE(area.contains(sub->geometry())) << sub->geometry().x() << "," << sub->geometry().y();
 }
 
 TEST_P(MainWindowTest, DialogsAreCreatedShownAndFreedAndUnknownScreensDoNothing) {
