@@ -162,8 +162,10 @@ QMdiSubWindow *lastPlaced(QMdiArea *area, const QMdiSubWindow *except) {
 
 void PlaceSubWindow(QMdiSubWindow *window, QMdiArea *area) {
     QSize wanted = window->sizeHint();
-    if (const QWidget *content = window->widget()) {
-        // The frame around the screen, added to the size the screen set for itself.
+    const QWidget *content = window->widget();
+    if (content && content->testAttribute(Qt::WA_Resized)) {
+        // The frame around the screen, added to the size the screen set for itself. A screen that
+        // set none has only the default size of a new widget, far larger than a small form.
         const QSize frame = window->sizeHint() - content->sizeHint();
         wanted = wanted.expandedTo(content->size() + frame);
     }
