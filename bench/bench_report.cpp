@@ -43,7 +43,7 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    RunInfo().ProgramDir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    RunInfo().ProgramDir = QStringLiteral(WARV_PROGRAM_DIR); // the templates the build installs
     CorpInfo().CorpName = QStringLiteral("示例公司");
 
     const auto rows = stockRows();

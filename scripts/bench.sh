@@ -6,7 +6,7 @@ build=${WARV_BUILD_DIR:-$root/build}
 "$root/scripts/deps.sh"
 "$root/scripts/build.sh" -DWARV_BUILD_BENCH=ON
 run_all() {
-  for bench in "$build"/bin/bench_*; do
+  for bench in "$build"/bench/bench_*; do
     [ -x "$bench" ] || continue
     echo "== $(basename "$bench")"
     "$bench"

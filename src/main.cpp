@@ -1,7 +1,9 @@
 #include "untApplication.h"
+#include "untCommands.h"
 #include "untDBInit.h"
 #include "untDJMDBSet.h"
 #include "untDM.h"
+#include "untFirstStart.h"
 #include "untGlobalUI.h"
 #include "untInputMethodSwitch.h"
 #include "untLinkStore.h"
@@ -16,42 +18,36 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QInputDialog>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
-#include <QTextStream>
 #include <QTranslator>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
 
 struct Options {
     QString home;
-    bool init = false;
-    QString adminPassword;
+    QString adminPassword; // a first start with these skips the first-start dialog
+    QString companyName;
     bool adminPasswordGiven = false;
 };
 
-bool hasArgument(int argc, char **argv, const char *name) {
+bool asksForHelp(int argc, char **argv) {
     for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], name) == 0)
+        if (qstrcmp(argv[i], "--help") == 0 || qstrcmp(argv[i], "-h") == 0)
             return true;
     return false;
 }
 
-Options parseOptions(const QCoreApplication &app) {
-    QCommandLineParser parser;
+Options parseOptions(QCommandLineParser &parser, const QCoreApplication &app) {
     parser.setApplicationDescription(QStringLiteral("Tesmar仓库管理系统"));
     parser.addHelpOption();
     const QCommandLineOption home(QStringLiteral("home"), QStringLiteral("程序目录 (默认: 程序文件所在目录)"),
                                   QStringLiteral("DIR"));
-    const QCommandLineOption init(QStringLiteral("init"), QStringLiteral("创建数据库及初始数据后退出"));
-    const QCommandLineOption password(QStringLiteral("admin-password"),
-                                      QStringLiteral("新数据库的管理员密码"), QStringLiteral("P"));
-    parser.addOptions({home, init, password});
+    parser.addOption(home);
+    AddCommandOptions(parser);
     parser.process(app);
 
     Options o;
@@ -60,55 +56,10 @@ Options parseOptions(const QCoreApplication &app) {
         o.home = qEnvironmentVariable("WARV_HOME");
     if (o.home.isEmpty())
         o.home = QCoreApplication::applicationDirPath();
-    o.init = parser.isSet(init);
-    o.adminPasswordGiven = parser.isSet(password);
-    o.adminPassword = parser.value(password);
+    o.adminPasswordGiven = parser.isSet(QStringLiteral("admin-password"));
+    o.adminPassword = parser.value(QStringLiteral("admin-password"));
+    o.companyName = parser.value(QStringLiteral("company"));
     return o;
-}
-
-int runInit(const Options &o) {
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    try {
-        const LinkStore store(LinkStore::defaultPath());
-        if (!store.exists()) {
-            store.createEmpty();
-            out << "已创建连接设置文件: " << store.path() << Qt::endl;
-        }
-        if (!RunStartupChecks()) {
-            err << "启动检查失败, 详见 " << RunInfo().ProgramDir << "log.txt" << Qt::endl;
-            return 1;
-        }
-        TfrmDM::ReadConnectionSettings();
-        const DatabaseInitResult result = InitializeDatabase(o.adminPassword);
-        out << result.description << Qt::endl;
-        return 0;
-    } catch (const std::exception &e) {
-        err << "初始化失败: " << QString::fromUtf8(e.what()) << Qt::endl;
-        return 1;
-    }
-}
-
-QString askFirstAdminPassword() {
-    for (;;) {
-        bool ok = false;
-        const QString first = QInputDialog::getText(nullptr, QStringLiteral("创建数据库"),
-                                                    QStringLiteral("首次运行: 请设置管理员 (admin) 的密码:"),
-                                                    QLineEdit::Password, QString(), &ok);
-        if (!ok)
-            return {};
-        const QString second =
-            QInputDialog::getText(nullptr, QStringLiteral("创建数据库"), QStringLiteral("请再次输入密码:"),
-                                  QLineEdit::Password, QString(), &ok);
-        if (!ok)
-            return {};
-        if (first.isEmpty())
-            InfoBox(QStringLiteral("密码不能为空!"));
-        else if (first != second)
-            InfoBox(QStringLiteral("两次输入的密码不一致!"));
-        else
-            return first;
-    }
 }
 
 // The question of a start without a database connection; on Yes the reset dialog follows.
@@ -122,14 +73,22 @@ void offerLocalDatabaseReset() {
     reset.exec();
 }
 
-// First start on a machine without the embedded database: create it with its seed rows and the
-// administrator's password. False when the user gave no password or the creation failed.
+// First start on a machine without the embedded database: create it with its seed rows, the
+// company name and the administrator's password. False when the user cancelled or the creation failed.
 bool createFirstDatabase(const Options &o) {
-    const QString password = o.adminPasswordGiven ? o.adminPassword : askFirstAdminPassword();
+    QString password = o.adminPassword;
+    QString company = o.companyName;
+    if (!o.adminPasswordGiven) {
+        TfrmFirstStart dialog;
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        password = dialog.adminPassword();
+        company = dialog.companyName();
+    }
     if (password.isEmpty())
         return false;
     try {
-        InitializeDatabase(password);
+        InitializeDatabase(password, company);
     } catch (const std::exception &e) {
         MessageBox(QString::fromUtf8(e.what()), QStringLiteral("创建数据库"), MsgIcon::Error, mbOK, mbOK);
         return false;
@@ -158,9 +117,9 @@ int runGui(const Options &o) {
 
     TfrmDM dm;
     TfrmDM::StartState state = dm.start();
-    if (state == TfrmDM::StartState::ChecksFailed)
+    if (state == TfrmDM::StartState::ChecksFailed || state == TfrmDM::StartState::Unusable)
         return 1;
-    if (state == TfrmDM::StartState::NotConnected && DBLink().DBKind != 1 && !DatabaseIsPresent()) {
+    if (state == TfrmDM::StartState::NoDatabase) {
         splash.reset(); // the password prompt must not sit behind the splash
         if (!createFirstDatabase(o))
             return 1;
@@ -186,12 +145,13 @@ int runGui(const Options &o) {
 } // namespace
 
 int main(int argc, char **argv) {
-    const bool init = hasArgument(argc, argv, "--init") || hasArgument(argc, argv, "--help") ||
-                      hasArgument(argc, argv, "-h");
-    std::unique_ptr<QCoreApplication> app =
-        init ? std::make_unique<QCoreApplication>(argc, argv) : std::make_unique<TApplication>(argc, argv);
+    const ScriptCommand *command = FindScriptCommand(argc, argv);
+    const bool windowless = command || asksForHelp(argc, argv);
+    std::unique_ptr<QCoreApplication> app = windowless ? std::make_unique<QCoreApplication>(argc, argv)
+                                                       : std::make_unique<TApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("warv"));
-    const Options options = parseOptions(*app);
+    QCommandLineParser parser;
+    const Options options = parseOptions(parser, *app);
     SetProgramDir(options.home);
-    return options.init ? runInit(options) : runGui(options);
+    return command ? RunScriptCommand(*command, parser) : runGui(options);
 }

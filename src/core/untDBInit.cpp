@@ -1,5 +1,6 @@
 #include "untDBInit.h"
 
+#include "untDBCheck.h"
 #include "untDM.h"
 #include "untRecords.h"
 #include "untSchema.h"
@@ -14,6 +15,22 @@ QString tempConnectionName() {
     return QStringLiteral("init-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+void requirePassword(const QString &adminPassword) {
+    if (adminPassword.isEmpty())
+        throw std::runtime_error("创建数据库需要管理员密码 (--admin-password)");
+}
+
+DatabaseInitResult alreadyPresent(const QString &location) {
+    return {DatabaseInitResult::Outcome::AlreadyPresent,
+            QStringLiteral("数据库已存在,未作改动: %1").arg(location)};
+}
+
+DatabaseInitResult created(const QString &location) {
+    return {DatabaseInitResult::Outcome::Created,
+            QStringLiteral("已创建数据库: %1 (管理员登录名 %2)")
+                .arg(location, QString::fromLatin1(schema::kFirstAdminId))};
+}
+
 // Connects to the server's maintenance database and creates the named database.
 void createServerDatabase(const ConnectionSpec &target) {
     ConnectionSpec maintenance = target;
@@ -26,25 +43,24 @@ void createServerDatabase(const ConnectionSpec &target) {
                         .arg(admin->dialect().quoteIdentifier(target.databaseName)));
 }
 
-DatabaseInitResult initializeEmbedded(const QString &adminPassword) {
+DatabaseInitResult initializeEmbedded(const QString &adminPassword, const QString &companyName) {
     const QString file = TfrmDM::AccessDataFile();
-    const bool existed = QFileInfo(file).isFile() && QFileInfo(file).size() > 0;
+    const DatabaseCheck check = CheckDatabase(TfrmDM::BuildConnectionSpec());
+    if (check.ready())
+        return alreadyPresent(check.location);
+    if (check.state != DatabaseState::Absent && check.state != DatabaseState::Empty)
+        throw std::runtime_error(check.message().toStdString());
+    requirePassword(adminPassword);
+
+    const bool existed = check.state == DatabaseState::Empty;
     if (!existed) {
-        if (adminPassword.isEmpty())
-            throw std::runtime_error("创建数据库需要管理员密码 (--admin-password)");
-        QDir().mkpath(QFileInfo(file).absolutePath());
         QFile f(file);
-        if (!f.open(QIODevice::WriteOnly))
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             throw std::runtime_error(QStringLiteral("无法创建数据文件 %1").arg(file).toStdString());
     }
     try {
         auto db = Database::open(TfrmDM::BuildConnectionSpec(), tempConnectionName());
-        if (schema::hasSchema(*db))
-            return {DatabaseInitResult::Outcome::AlreadyPresent,
-                    QStringLiteral("数据库已存在,未作改动: %1").arg(QDir::toNativeSeparators(file))};
-        if (adminPassword.isEmpty())
-            throw std::runtime_error("创建数据库需要管理员密码 (--admin-password)");
-        schema::createSchema(*db, adminPassword);
+        schema::createSchema(*db, adminPassword, companyName);
     } catch (...) {
         // Leave no half-made data file behind: the next start must see "no database" again.
         if (!existed)
@@ -52,44 +68,29 @@ DatabaseInitResult initializeEmbedded(const QString &adminPassword) {
                 QFile::remove(file + QString::fromLatin1(suffix));
         throw;
     }
-    return {DatabaseInitResult::Outcome::Created,
-            QStringLiteral("已创建数据库: %1 (管理员登录名 %2)")
-                .arg(QDir::toNativeSeparators(file), QString::fromLatin1(schema::kFirstAdminId))};
+    return created(check.location);
 }
 
-DatabaseInitResult initializeServer(const QString &adminPassword) {
+DatabaseInitResult initializeServer(const QString &adminPassword, const QString &companyName) {
     const ConnectionSpec settings = TfrmDM::BuildConnectionSpec();
-    std::unique_ptr<Database> db;
-    try {
-        db = Database::open(settings, tempConnectionName());
-    } catch (const DbError &) {
-        createServerDatabase(settings);
-        db = Database::open(settings, tempConnectionName());
+    DatabaseCheck check = CheckDatabase(settings);
+    if (check.state == DatabaseState::Unreachable) {
+        createServerDatabase(settings); // throws with the server's reason when that fails too
+        check = CheckDatabase(settings);
     }
-    if (schema::hasSchema(*db))
-        return {DatabaseInitResult::Outcome::AlreadyPresent,
-                QStringLiteral("数据库已存在,未作改动: %1").arg(settings.toString())};
-    if (adminPassword.isEmpty())
-        throw std::runtime_error("创建数据库需要管理员密码 (--admin-password)");
-    schema::createSchema(*db, adminPassword);
-    return {DatabaseInitResult::Outcome::Created,
-            QStringLiteral("已创建数据库: %1 (管理员登录名 %2)")
-                .arg(settings.toString(), QString::fromLatin1(schema::kFirstAdminId))};
+    if (check.ready())
+        return alreadyPresent(check.location);
+    if (check.state != DatabaseState::Empty)
+        throw std::runtime_error(check.message().toStdString());
+    requirePassword(adminPassword);
+    auto db = Database::open(settings, tempConnectionName());
+    schema::createSchema(*db, adminPassword, companyName);
+    return created(check.location);
 }
 
 } // namespace
 
-DatabaseInitResult InitializeDatabase(const QString &adminPassword) {
-    return DBLink().DBKind == 1 ? initializeServer(adminPassword) : initializeEmbedded(adminPassword);
-}
-
-bool DatabaseIsPresent() {
-    try {
-        if (DBLink().DBKind != 1 && !QFileInfo(TfrmDM::AccessDataFile()).isFile())
-            return false;
-        auto db = Database::open(TfrmDM::BuildConnectionSpec(), tempConnectionName());
-        return schema::hasSchema(*db);
-    } catch (...) {
-        return false;
-    }
+DatabaseInitResult InitializeDatabase(const QString &adminPassword, const QString &companyName) {
+    return DBLink().DBKind == 1 ? initializeServer(adminPassword, companyName)
+                                : initializeEmbedded(adminPassword, companyName);
 }

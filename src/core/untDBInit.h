@@ -9,9 +9,8 @@ struct DatabaseInitResult {
     QString description; // what was done, for the user
 };
 
-// Throws DbError (or std::runtime_error) when the database cannot be reached or created. An empty
-// admin password is refused for a database that must be created.
-DatabaseInitResult InitializeDatabase(const QString &adminPassword);
-
-// True when the database TDBLink names exists and holds the program's tables.
-bool DatabaseIsPresent();
+// Throws DbError (or std::runtime_error) when the database cannot be reached or created, and when
+// what is there is not a database of this program at a version it reads (left untouched). An empty
+// admin password is refused for a database that must be created. The company name goes into the
+// company row of a new database (the default name when empty).
+DatabaseInitResult InitializeDatabase(const QString &adminPassword, const QString &companyName = {});

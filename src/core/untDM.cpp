@@ -1,7 +1,10 @@
 #include "untDM.h"
 
+#include "untDBCheck.h"
 #include "untErrors.h"
 #include "untLinkStore.h"
+#include "untLog.h"
+#include "untMessages.h"
 #include "untRecords.h"
 #include "untStartup.h"
 
@@ -43,7 +46,36 @@ TfrmDM::StartState TfrmDM::start() {
         RunInfo().Connected = false;
         return StartState::NotConnected;
     }
-    return OpenConnection() ? StartState::Connected : StartState::NotConnected;
+    const DatabaseCheck check = CheckDatabase(BuildConnectionSpec());
+    switch (check.state) {
+    case DatabaseState::Ready:
+        return OpenConnection() ? StartState::Connected : StartState::NotConnected;
+    case DatabaseState::Absent:
+        return StartState::NoDatabase;
+    case DatabaseState::Empty:
+        if (DBLink().DBKind != 1)
+            return StartState::NoDatabase;
+        break;
+    case DatabaseState::Unreachable:
+        AppendLog(QStringLiteral("连接数据库失败: %1: %2").arg(check.location, check.cause));
+        RunInfo().Connected = false;
+        return StartState::NotConnected;
+    case DatabaseState::Damaged:
+    case DatabaseState::Foreign:
+    case DatabaseState::Newer:
+        break;
+    }
+    ReportUnusableDatabase(check);
+    return StartState::Unusable;
+}
+
+void TfrmDM::ReportUnusableDatabase(const DatabaseCheck &check) {
+    QString text = check.message();
+    if (check.state == DatabaseState::Empty)
+        text += QStringLiteral("\n请先在本机执行 warv --init 创建本程序的数据表。");
+    AppendLog(text);
+    MessageBox(text + QStringLiteral("\n程序将退出, 数据库未作任何改动。"), QStringLiteral("初始化"),
+               MsgIcon::Warning, mbOK, mbOK);
 }
 
 void TfrmDM::ReadConnectionSettings() {
@@ -82,6 +114,10 @@ bool TfrmDM::OpenConnection() {
         m_conn = Database::open(BuildConnectionSpec(), QString::fromLatin1(connectionName()));
         Database::setShared(m_conn.get());
         RunInfo().Connected = true;
+    } catch (const DbError &e) {
+        AppendLog(QStringLiteral("连接数据库失败: %1").arg(e.message()));
+        m_conn.reset();
+        RunInfo().Connected = false;
     } catch (...) {
         m_conn.reset();
         RunInfo().Connected = false;

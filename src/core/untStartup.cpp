@@ -45,7 +45,8 @@ void SetProgramDir(const QString &dir) {
 
 QString MissingRequiredFiles() {
     QString lines;
-    if (!LinkStore(LinkStore::defaultPath()).exists())
+    const LinkStore store(LinkStore::defaultPath());
+    if (!store.exists() || !store.readProblem().isEmpty())
         lines += errorLine(QStringLiteral(" Error ID I003"));
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         lines += errorLine(QStringLiteral(" Error ID I005"));
@@ -62,6 +63,9 @@ bool RunStartupChecks() {
     const QString missing = MissingRequiredFiles();
     if (missing.isEmpty())
         return true;
+    const LinkStore store(LinkStore::defaultPath());
+    if (const QString problem = store.readProblem(); !problem.isEmpty())
+        AppendLog(QStringLiteral("连接设置文件 %1 无法读取: %2").arg(store.path(), problem));
     WriteFileTxt(LogFilePath(), missing);
     MessageBox(QStringLiteral("系统初始化失败!\n请联系软件作者 (Tesmar 技术支持)"), QStringLiteral("初始化"),
                MsgIcon::Warning, mbOK, mbOK);

@@ -1,5 +1,6 @@
 #include "untReportPreview.h"
 
+#include "untLog.h"
 #include "untMessages.h"
 #include "untRecords.h"
 #include "untReportRender.h"
@@ -41,15 +42,31 @@ QString programDir() {
 
 } // namespace
 
-QString ReportTemplatePath(const QString &templateName) {
-    const QString dir = programDir() + QStringLiteral("Report/");
-    const QString fileName = templateName + QStringLiteral(".rpt");
+namespace {
+// The file of that name in the directory, matching the name without regard to case.
+QString findTemplateIn(const QString &dir, const QString &fileName) {
     if (QFileInfo::exists(dir + fileName))
         return dir + fileName;
     const QStringList entries = QDir(dir).entryList(QDir::Files);
     for (const QString &entry : entries)
         if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
             return dir + entry;
+    return {};
+}
+} // namespace
+
+QString InstalledReportDir() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Report/");
+}
+
+QString ReportTemplatePath(const QString &templateName, const QString &installedDir) {
+    const QString dir = programDir() + QStringLiteral("Report/");
+    const QString fileName = templateName + QStringLiteral(".rpt");
+    for (const QString &candidate : {dir, installedDir})
+        if (const QString found = findTemplateIn(candidate, fileName); !found.isEmpty())
+            return found;
+    AppendLog(QStringLiteral("报表模板不存在: %1 (安装目录 %2 中也没有)")
+                  .arg(QDir::toNativeSeparators(dir + fileName), QDir::toNativeSeparators(installedDir)));
     return dir + fileName;
 }
 

@@ -110,6 +110,12 @@ private:
     bool m_scrolling = false;
 };
 
-// Path of a template: program directory + "Report/" + name + ".rpt". On this case-sensitive file
-// system a file whose name differs only in case is found as well.
-QString ReportTemplatePath(const QString &templateName);
+// The templates that come with the installation: "Report/" beside the executable.
+QString InstalledReportDir();
+
+// Path of a template: program directory + "Report/" + name + ".rpt" when it is there, else the
+// template of that name in the installed directory (so a program directory of its own, --home,
+// needs no copy). On this case-sensitive file system a file whose name differs only in case is
+// found as well. When neither has it the missing path is logged and the program directory's path
+// returned (the preview then stays empty).
+QString ReportTemplatePath(const QString &templateName, const QString &installedDir = InstalledReportDir());

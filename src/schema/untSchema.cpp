@@ -422,7 +422,7 @@ const NumberStyleSeed kNumberStyles[] = {
     {"调拨单", "DB"}, {"组装单", "ZZ"},     {"拆卸单", "CX"},
 };
 
-void insertSeedRows(Database &db, const QString &adminPassword) {
+void insertSeedRows(Database &db, const QString &adminPassword, const QString &companyName) {
     const QString changeSql = QStringLiteral(
         "insert into ChangeCode (ID, ChangeCode, ChangeType, ChangeName) values ('WL', ?, ?, ?)");
     QSqlQuery change = db.prepare(changeSql);
@@ -435,7 +435,9 @@ void insertSeedRows(Database &db, const QString &adminPassword) {
     for (const NumberStyleSeed &s : kNumberStyles)
         db.run(style, {QString::fromUtf8(s.kind), QString::fromLatin1(s.front), QStringLiteral("自动编号")});
 
-    db.exec(QStringLiteral("insert into Corp (CorpName) values (?)"), {QStringLiteral("示例公司")});
+    db.exec(
+        QStringLiteral("insert into Corp (CorpName) values (?)"),
+        {companyName.trimmed().isEmpty() ? QString::fromUtf8(kDefaultCompanyName) : companyName.trimmed()});
 
     db.exec(
         QStringLiteral("insert into Operator (OperatorID, OperatorName, PWD, Popedom, Administrator, [Stop], "
@@ -507,11 +509,11 @@ QStringList createStatements(const Dialect &d) {
     return out;
 }
 
-void createSchema(Database &db, const QString &adminPassword) {
+void createSchema(Database &db, const QString &adminPassword, const QString &companyName) {
     Transaction tx(db);
     for (const QString &stmt : createStatements(db.dialect()))
         db.exec(stmt);
-    insertSeedRows(db, adminPassword);
+    insertSeedRows(db, adminPassword, companyName);
     if (db.kind() == Dialect::Kind::Postgres)
         storeVersion(db);
     tx.commit();

@@ -51,14 +51,18 @@ QStringList keptTables();
 QStringList createStatements(const Dialect &dialect);
 
 // Creates the tables and seed rows in an open, empty database, in one transaction. The first
-// administrator ("admin") gets the given password, stored as a salted hash. Throws DbError.
-void createSchema(Database &db, const QString &adminPassword);
+// administrator ("admin") gets the given password, stored as a salted hash; the company row gets
+// the given name (kDefaultCompanyName when empty). Throws DbError.
+void createSchema(Database &db, const QString &adminPassword, const QString &companyName = {});
 
 // True when the open database already holds the program's tables.
 bool hasSchema(Database &db);
 
 // The schema version stored in the database; 0 when none.
 int storedVersion(Database &db);
+
+// The company name of a database created without one.
+inline const char *kDefaultCompanyName = "示例公司";
 
 // The login name of the administrator created with an empty database.
 inline const char *kFirstAdminId = "admin";

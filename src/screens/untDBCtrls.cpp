@@ -1,4 +1,5 @@
 #include "untDBCtrls.h"
+#include "untApplication.h"
 
 #include "untDates.h"
 #include "untDisplayFormat.h"
@@ -307,10 +308,17 @@ TDBDateEdit::TDBDateEdit(QWidget *parent) : QDateEdit(parent) {
     setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     setMinimumDate(kNullDate); // the minimum stands for "no date"
     setSpecialValueText(QStringLiteral(" "));
+    // Chinese month and day names whatever the system's language.
+    setLocale(ProgramLocale());
     setCalendarPopup(true);
-    // The calendar offers a button that picks today.
-    if (auto *box = qobject_cast<QBoxLayout *>(calendarWidget()->layout())) {
-        auto *today = new QToolButton(calendarWidget());
+    calendarWidget()->setLocale(ProgramLocale());
+    calendarWidget()->setFirstDayOfWeek(Qt::Monday);
+    // An empty date opens the calendar at today's month, not at the stand-in for "no date".
+    calendarWidget()->window()->installEventFilter(this);
+    // The calendar offers a button that picks today. It goes below the calendar in the pop-up, whose
+    // size follows its layout; inside the calendar it would take room from the last week.
+    if (auto *box = qobject_cast<QBoxLayout *>(calendarWidget()->window()->layout())) {
+        auto *today = new QToolButton(calendarWidget()->window());
         today->setObjectName(QStringLiteral("btnToday"));
         today->setText(QStringLiteral("今天"));
         box->addWidget(today);
@@ -318,7 +326,7 @@ TDBDateEdit::TDBDateEdit(QWidget *parent) : QDateEdit(parent) {
             QDate day = QDate::currentDate();
             RunGuarded([&] { day = Today(); });
             choose(day);
-            calendarWidget()->parentWidget()->hide();
+            calendarWidget()->window()->hide();
         });
     }
     connect(this, &QDateEdit::dateChanged, this, [this](const QDate &d) {
@@ -339,7 +347,26 @@ void TDBDateEdit::keyPressEvent(QKeyEvent *event) {
         choose(QDate());
         return;
     }
+    // A digit typed into an empty date starts a date: today's, with its year being overwritten,
+    // so that "20240305" typed in gives 2024-03-05.
+    if (!isReadOnly() && isNull() && event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9 &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        QDate day = QDate::currentDate();
+        RunGuarded([&] { day = Today(); });
+        choose(day);
+        setCurrentSection(QDateTimeEdit::YearSection);
+        setSelectedSection(QDateTimeEdit::YearSection);
+    }
     QDateEdit::keyPressEvent(event);
+}
+
+bool TDBDateEdit::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Show && watched == calendarWidget()->window() && isNull()) {
+        QDate day = QDate::currentDate();
+        RunGuarded([&] { day = Today(); });
+        calendarWidget()->setCurrentPage(day.year(), day.month());
+    }
+    return QDateEdit::eventFilter(watched, event);
 }
 
 void TDBDateEdit::refresh() {

@@ -5,10 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -17,18 +21,6 @@ namespace {
 void setError(QString *error, const QString &text) {
     if (error)
         *error = text;
-}
-
-// A file whose owner may not write it is read-only, as a file marked read-only elsewhere: it is not
-// overwritten even by a user the system would let write it.
-bool isReadOnlyFile(const QString &path) {
-    const QFileInfo info(path);
-    return info.exists() && !(info.permissions() & QFileDevice::WriteOwner);
-}
-
-bool makeReadOnly(const QString &path) {
-    return QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser |
-                                           QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 // Column width in character units: wide (CJK) characters count twice.
@@ -147,21 +139,55 @@ QString ExportFileName(const QString &fileNameWithoutExtension, int kind) {
     return fileNameWithoutExtension + extension;
 }
 
+namespace {
+
+// Writes the export into a temporary file beside the target and renames it over the target: the
+// user has already agreed to replace an existing file, and a failed export leaves it as it was.
+// The result is an ordinary file that its owner may change. False with the reason when it fails.
+bool writeReplacing(const QString &path, int kind, const QStringList &titles, const QList<QStringList> &rows,
+                    QString *reason) {
+    const QFileInfo target(path);
+    const QString dir = QDir::toNativeSeparators(target.absolutePath());
+    if (!target.absoluteDir().exists()) {
+        *reason = QStringLiteral("文件夹不存在: ") + dir;
+        return false;
+    }
+    if (target.isDir()) {
+        *reason = QStringLiteral("同名的文件夹已存在: ") + QDir::toNativeSeparators(path);
+        return false;
+    }
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    if (!temp.open()) {
+        *reason = QStringLiteral("文件夹不可写: %1 (%2)").arg(dir, temp.errorString());
+        return false;
+    }
+    temp.close();
+    const QString tempPath = temp.fileName();
+    const bool written = kind == int(ExportKind::Excel) ? WriteXlsxTable(tempPath, titles, rows, reason)
+                                                        : WriteHtmlTable(tempPath, titles, rows, reason);
+    if (!written)
+        return false;
+    QFile::setPermissions(tempPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                        QFileDevice::WriteUser | QFileDevice::ReadGroup |
+                                        QFileDevice::ReadOther);
+    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0) {
+        *reason = QStringLiteral("无法替换 %1 (%2)")
+                      .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool ExportTable(const QString &fileNameWithoutExtension, int kind, const QStringList &titles,
                  const QList<QStringList> &rows) {
     const QString path = ExportFileName(fileNameWithoutExtension, kind);
-    bool written = false;
-    if (!isReadOnlyFile(path)) {
-        written = kind == int(ExportKind::Excel) ? WriteXlsxTable(path, titles, rows)
-                                                 : WriteHtmlTable(path, titles, rows);
-        if (written)
-            written = makeReadOnly(path);
-        else
-            QFile::remove(path);
-    }
+    QString reason;
     const QString caption = QStringLiteral("导出");
-    if (!written) {
-        MessageBox(QStringLiteral("导出文件失败"), caption, MsgIcon::Error, mbOK, mbOK);
+    if (!writeReplacing(path, kind, titles, rows, &reason)) {
+        MessageBox(QStringLiteral("导出文件失败\r") + reason, caption, MsgIcon::Error, mbOK, mbOK);
         return false;
     }
     const QString directory = QFileInfo(path).absolutePath() + QLatin1Char('/');

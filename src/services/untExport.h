@@ -21,8 +21,10 @@ bool WriteHtmlTable(const QString &path, const QStringList &titles, const QList<
 // an extension already there is not doubled.
 QString ExportFileName(const QString &fileNameWithoutExtension, int kind);
 
-// Grid export: writes the file, makes it read-only and tells the user: "导出文件成功\r文件保存在:"
-// and the file's directory, or "导出文件失败" (caption "导出"). A target left read-only by an earlier
-// export is not overwritten. Returns whether the file was written. The caller shows the wait cursor.
+// Grid export: writes the file and tells the user: "导出文件成功\r文件保存在:" and the file's
+// directory, or "导出文件失败" and the reason (caption "导出"). An existing file (the save dialog
+// has asked) is replaced whole, also one an earlier version left read-only; a failure leaves it as it
+// was. The file written is an ordinary one. Returns whether it was written. The caller shows the wait
+// cursor.
 bool ExportTable(const QString &fileNameWithoutExtension, int kind, const QStringList &titles,
                  const QList<QStringList> &rows);

@@ -77,6 +77,18 @@ TEST_P(LoginTest, ChecksRunInOrderWithTheirMessageAndFocus) {
     EXPECT_TRUE(OperatorInfo().OperatorID.isEmpty());
 }
 
+TEST_P(LoginTest, RetypingAfterARefusalReplacesTheWrongText) {
+    addOperator(QStringLiteral("clerk"), QStringLiteral("Secret1"));
+    LoginDriver driver;
+    ASSERT_FALSE(driver.login(QStringLiteral("clerk"), QStringLiteral("wrong")));
+    QTest::keyClicks(driver.focus(), QStringLiteral("Secret1"));
+    EXPECT_EQ(driver.password()->text(), QStringLiteral("Secret1"));
+
+    ASSERT_FALSE(driver.login(QStringLiteral("clark"), QStringLiteral("Secret1")));
+    QTest::keyClicks(driver.focus(), QStringLiteral("clerk"));
+    EXPECT_EQ(driver.name()->text(), QStringLiteral("clerk"));
+}
+
 TEST_P(LoginTest, EnterAloneWalksThroughTheDialogAndLogsIn) {
     addOperator(QStringLiteral("clerk"), QStringLiteral("Secret1"));
     LoginDriver driver;

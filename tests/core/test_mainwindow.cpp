@@ -1,5 +1,6 @@
 #include "CoreUiTest.h"
 #include "untAbout.h"
+#include "untClose.h"
 #include "untMainWindow.h"
 #include "untScreenRegistry.h"
 #include "untSettings.h"
@@ -8,11 +9,14 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDialog>
+#include <QFormLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <stdexcept>
@@ -40,6 +44,22 @@ public:
     Q_INVOKABLE bool CloseQuery() { return mayClose; }
     static inline int created = 0;
     static inline bool mayClose = true;
+};
+
+// A small form, and a screen that asks for a size of its own.
+class SmallForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit SmallForm(QWidget *parent = nullptr) : QWidget(parent) {
+        auto *form = new QFormLayout(this);
+        form->addRow(QStringLiteral("公司名称："), new QLineEdit(this));
+        form->addRow(QStringLiteral("公司地址："), new QLineEdit(this));
+    }
+};
+class SizedScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit SizedScreen(QWidget *parent = nullptr) : QWidget(parent) { resize(700, 420); }
 };
 
 // A dialog that closes itself as soon as it runs.
@@ -96,6 +116,13 @@ TEST_P(MainWindowTest, ShowsCaptionStatusPanelsAndTheClockOfItsBackEnd) {
     EXPECT_EQ(clock->interval(), isPostgres() ? 3000 : 1000);
 }
 
+TEST_P(MainWindowTest, CompanyNameComesFromTheDatabase) {
+    db().exec(QStringLiteral("update Corp set CorpName = ?"), {QStringLiteral("东方五金")});
+    auto w = openMainWindow();
+    EXPECT_EQ(CorpInfo().CorpName, QStringLiteral("东方五金"));
+    EXPECT_EQ(w->statusText(2), QStringLiteral("使用单位:东方五金"));
+}
+
 TEST_P(MainWindowTest, LoadsTheOperatorsBackgroundPicture) {
     QImage picture(64, 48, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
@@ -138,6 +165,51 @@ TEST_P(MainWindowTest, SameActionTwiceGivesOneScreen) {
     w->action(QStringLiteral("acCk"))->trigger();
     EXPECT_EQ(CountingScreen::created, 2);
     EXPECT_EQ(w->clientArea()->subWindowList().size(), 1);
+}
+
+TEST_P(MainWindowTest, EachNewScreenOpensOffsetFromTheLastInsideTheWindow) {
+    RegisterScreen(ChildScreen<CountingScreen>("acCk"));
+    RegisterScreen(ChildScreen<CountingScreen>("acWp"));
+    auto w = openMainWindow();
+    w->resize(900, 700);
+    w->action(QStringLiteral("acCk"))->trigger();
+    w->action(QStringLiteral("acWp"))->trigger();
+    const QList<QMdiSubWindow *> windows = w->clientArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 2);
+    const QPoint first = windows[0]->pos();
+    const QPoint second = windows[1]->pos();
+    EXPECT_GT(second.x(), first.x());
+    EXPECT_GT(second.y(), first.y());
+    const QRect area = w->clientArea()->viewport()->rect();
+    for (const QMdiSubWindow *sub : windows)
+        EXPECT_TRUE(area.contains(sub->geometry())) << sub->geometry().x() << "," << sub->geometry().y();
+}
+
+TEST_P(MainWindowTest, ScreensOpenAtTheSizeOfTheirFormOrTheOneTheyAskFor) {
+    RegisterScreen(ChildScreen<SmallForm>("acCk"));
+    RegisterScreen(ChildScreen<SizedScreen>("acWp"));
+    auto w = openMainWindow();
+    w->resize(1000, 750);
+    w->action(QStringLiteral("acCk"))->trigger();
+    w->action(QStringLiteral("acWp"))->trigger();
+    const QList<QMdiSubWindow *> windows = w->clientArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 2);
+    const QSize form = windows[0]->widget()->sizeHint();
+    EXPECT_LE(windows[0]->widget()->height(), form.height() + 40);
+    EXPECT_LE(windows[0]->widget()->width(), form.width() + 80);
+    EXPECT_GE(windows[1]->widget()->width(), 700);
+    EXPECT_GE(windows[1]->widget()->height(), 420);
+}
+
+TEST(ExitDialogTest, TextKeepsClearOfTheIconAndTheDialogFitsItsContent) {
+    TfrmClose dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QWidget *icon = dialog.findChild<QLabel *>(QStringLiteral("imgIcon"));
+    const QWidget *text = dialog.findChild<QLabel *>(QStringLiteral("lblHint"));
+    ASSERT_TRUE(icon && text);
+    EXPECT_GE(text->x() - (icon->x() + icon->width()), 12);
+    EXPECT_EQ(dialog.size(), dialog.sizeHint());
 }
 
 TEST_P(MainWindowTest, DialogsAreCreatedShownAndFreedAndUnknownScreensDoNothing) {

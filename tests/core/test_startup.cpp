@@ -11,6 +11,8 @@
 
 #include <QRegularExpression>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +37,24 @@ protected:
         QFile f(file(name));
         f.open(QIODevice::ReadOnly);
         return QString::fromUtf8(f.readAll());
+    }
+
+    // Runs the program on this directory with the arguments, the standard input and extra environment.
+    std::pair<int, QString> runProgram(const QStringList &arguments, const QByteArray &input = {},
+                                       const QStringList &environment = {}) const {
+        QProcess p;
+        p.setProgram(QStringLiteral(WARV_EXE));
+        p.setArguments(QStringList{QStringLiteral("--home"), m_home.path()} + arguments);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("WARV_DB_PASSWORD"));
+        for (const QString &assignment : environment)
+            env.insert(assignment.section(QLatin1Char('='), 0, 0), assignment.section(QLatin1Char('='), 1));
+        p.setProcessEnvironment(env);
+        p.start();
+        p.write(input);
+        p.closeWriteChannel();
+        p.waitForFinished(60000);
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
     }
 
     QTemporaryDir m_home;
@@ -81,6 +101,40 @@ TEST_F(LinkStoreTest, EveryWriteStampsTheFileTimeAndKeepsItPrivate) {
               QFileDevice::Permissions());
 }
 
+TEST_F(LinkStoreTest, WritesReplaceTheFileWholeAndAFailedOneLeavesItAlone) {
+    store().write({{QStringLiteral("DBKIND"), QStringLiteral("0")}});
+    // A reader that opened the store before a write keeps the settings it saw: the write makes a new
+    // file and renames it over the old one instead of changing it in place.
+    QFile before(store().path());
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray old = before.readAll();
+    store().write({{QStringLiteral("DBKIND"), QStringLiteral("1")}});
+    before.seek(0);
+    EXPECT_EQ(before.readAll(), old);
+    EXPECT_EQ(store().read(QStringLiteral("DBKIND")), QStringLiteral("1"));
+
+    // A write that fails half-way (here: the second row is refused) changes nothing at all.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("trap"));
+        db.setDatabaseName(store().path());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("create trigger refuse before insert on LinkInfo when new.DName = "
+                                          "'IP' begin select raise(abort, 'refused'); end")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("trap"));
+    const QByteArray intact = readFile(QStringLiteral("LinkInfo.ocx")).toUtf8();
+    const QFileInfo stamp(store().path());
+    EXPECT_THROW(store().write({{QStringLiteral("DBKIND"), QStringLiteral("0")},
+                                {QStringLiteral("IP"), QStringLiteral("elsewhere")}}),
+                 DbError);
+    EXPECT_EQ(readFile(QStringLiteral("LinkInfo.ocx")).toUtf8(), intact);
+    EXPECT_EQ(store().read(QStringLiteral("DBKIND")), QStringLiteral("1"));
+    EXPECT_EQ(QDir(m_home.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("LinkInfo.ocx")}); // no temporary file left behind
+}
+
 using StartupTest = ProgramDirTest;
 
 TEST_F(StartupTest, MissingLinkStoreLogsI003WarnsAndConnectsNothing) {
@@ -97,10 +151,57 @@ TEST_F(StartupTest, MissingLinkStoreLogsI003WarnsAndConnectsNothing) {
         EXPECT_TRUE(QFileInfo::exists(file(QString::fromLatin1(path)))) << path;
 }
 
+TEST_F(StartupTest, UnreadableLinkStoreIsReportedLikeAMissingOne) {
+    const auto foreignTable = [&] {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+        db.setDatabaseName(store().path());
+        db.open();
+        QSqlQuery(db).exec(QStringLiteral("create table LinkInfo (Key TEXT, Value TEXT)"));
+        db.close();
+    };
+    const struct {
+        const char *name;
+        std::function<void()> make;
+        const char *reason;
+    } cases[] = {
+        {"random bytes",
+         [&] {
+             QFile f(store().path());
+             f.open(QIODevice::WriteOnly);
+             f.write(QByteArray(3000, '\x17'));
+         },
+         "文件格式不符"},
+        {"another table layout",
+         [&] {
+             foreignTable();
+             QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+         },
+         "缺少列 DName, DValue, Note"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(store().path());
+        QFile::remove(file(QStringLiteral("log.txt")));
+        testMessages().clear();
+        c.make();
+        EXPECT_THROW(store().read(QStringLiteral("DBKIND")), DbError);
+
+        TfrmDM dm;
+        EXPECT_EQ(dm.start(), TfrmDM::StartState::ChecksFailed);
+        EXPECT_FALSE(RunInfo().Connected);
+        const QString log = readFile(QStringLiteral("log.txt"));
+        EXPECT_TRUE(log.contains(QStringLiteral(" Error ID I003\r\n")));
+        EXPECT_TRUE(log.contains(QString::fromUtf8(c.reason))) << log.toStdString();
+        ASSERT_EQ(testMessages().shown().size(), 1);
+        EXPECT_TRUE(testMessages().lastText().startsWith(QStringLiteral("系统初始化失败!")));
+        EXPECT_FALSE(QFile::exists(file(QStringLiteral("Data/WARV.DB3"))));
+    }
+}
+
 TEST_F(StartupTest, EmptyStoreMeansTheEmbeddedFileInTheDataDirectory) {
     store().createEmpty();
     TfrmDM dm;
-    EXPECT_EQ(dm.start(), TfrmDM::StartState::NotConnected); // no database yet: none is created here
+    EXPECT_EQ(dm.start(), TfrmDM::StartState::NoDatabase); // a first start: none is created here
     EXPECT_EQ(DBLink().DBKind, 0);
     EXPECT_EQ(DBLink().DBAdd, QStringLiteral("本地"));
     EXPECT_EQ(DBLink().DBPath, file(QStringLiteral("Data/")));
@@ -150,21 +251,15 @@ TEST_F(StartupTest, LogLinesCarryTimeAndMessage) {
 
 TEST_F(StartupTest, ScriptedInstallCreatesOnceAndThenLeavesTheDatabaseAlone) {
     const auto run = [&](const QStringList &extra) {
-        QProcess p;
-        p.setProgram(QStringLiteral(WARV_EXE));
-        p.setArguments(QStringList{QStringLiteral("--home"), m_home.path(), QStringLiteral("--init")} +
-                       extra);
-        p.start();
-        p.waitForFinished(60000);
-        return std::make_pair(p.exitCode(),
-                              QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()));
+        return runProgram(QStringList{QStringLiteral("--init")} + extra);
     };
     // Without a password nothing can be created.
     auto [rc, out] = run({});
     EXPECT_NE(rc, 0);
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("Data/WARV.DB3"))));
 
-    std::tie(rc, out) = run({QStringLiteral("--admin-password"), QStringLiteral("pw1")});
+    std::tie(rc, out) = run({QStringLiteral("--admin-password"), QStringLiteral("pw1"),
+                             QStringLiteral("--company"), QStringLiteral("东方五金")});
     EXPECT_EQ(rc, 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("已创建数据库"))) << out.toStdString();
     EXPECT_TRUE(QFile::exists(file(QStringLiteral("LinkInfo.ocx"))));
@@ -178,6 +273,83 @@ TEST_F(StartupTest, ScriptedInstallCreatesOnceAndThenLeavesTheDatabaseAlone) {
     const QString pwd =
         db->scalar(QStringLiteral("select PWD from Operator where OperatorID = 'admin'")).toString();
     EXPECT_TRUE(password::verify(pwd, QStringLiteral("pw1")));
+    EXPECT_EQ(db->scalar(QStringLiteral("select CorpName from Corp")).toString(), QStringLiteral("东方五金"));
+}
+
+TEST_F(StartupTest, LinkCommandWritesTheWholeStoreWithThePasswordFromInputOnly) {
+    const auto value = [&](const char *key) {
+        return store().read(QString::fromLatin1(key));
+    };
+    auto [rc, out] = runProgram({QStringLiteral("--link"), QStringLiteral("postgres"),
+                                 QStringLiteral("--host"), QStringLiteral("db.example"),
+                                 QStringLiteral("--port"), QStringLiteral("5433"), QStringLiteral("--db"),
+                                 QStringLiteral("SHOP"), QStringLiteral("--user"), QStringLiteral("clerk")},
+                                "s3cret pw\n");
+    ASSERT_EQ(rc, 0) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("s3cret")));
+    EXPECT_EQ(value("DBKIND"), QStringLiteral("1"));
+    EXPECT_EQ(value("DBADD"), QStringLiteral("远程"));
+    EXPECT_EQ(value("IP"), QStringLiteral("db.example,5433"));
+    EXPECT_EQ(value("DBNAME"), QStringLiteral("SHOP"));
+    EXPECT_EQ(value("USERNAME"), QStringLiteral("clerk"));
+    EXPECT_EQ(value("UserPwd"), QStringLiteral("s3cret pw"));
+    EXPECT_EQ(QFileInfo(store().path()).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    std::tie(rc, out) =
+        runProgram({QStringLiteral("--link"), QStringLiteral("postgres"), QStringLiteral("--host"),
+                    QStringLiteral("(local)"), QStringLiteral("--user"), QStringLiteral("sa")},
+                   {}, {QStringLiteral("WARV_DB_PASSWORD=from-env")});
+    ASSERT_EQ(rc, 0) << out.toStdString();
+    EXPECT_EQ(value("UserPwd"), QStringLiteral("from-env"));
+    EXPECT_EQ(value("DBADD"), QStringLiteral("本地"));
+    EXPECT_EQ(value("DBNAME"), QStringLiteral("WARV"));
+
+    // Refusals change nothing.
+    for (const QStringList &wrong :
+         {QStringList{QStringLiteral("--link"), QStringLiteral("oracle")},
+          QStringList{QStringLiteral("--link"), QStringLiteral("postgres"), QStringLiteral("--host"),
+                      QStringLiteral("h")},
+          QStringList{QStringLiteral("--link"), QStringLiteral("postgres"), QStringLiteral("--host"),
+                      QStringLiteral("h"), QStringLiteral("--user"), QStringLiteral("u"),
+                      QStringLiteral("--port"), QStringLiteral("x")}}) {
+        std::tie(rc, out) = runProgram(wrong);
+        EXPECT_NE(rc, 0) << wrong.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(value("UserPwd"), QStringLiteral("from-env"));
+    }
+
+    // Back to the local file: nothing of the server stays in the store.
+    std::tie(rc, out) = runProgram({QStringLiteral("--link"), QStringLiteral("sqlite")});
+    ASSERT_EQ(rc, 0) << out.toStdString();
+    EXPECT_EQ(value("DBKIND"), QStringLiteral("0"));
+    EXPECT_EQ(value("UserPwd"), QString());
+    EXPECT_EQ(value("IP"), QString());
+}
+
+TEST_F(StartupTest, SecondStationLinksToTheServerInitialisesAndStarts) {
+    if (!postgresConfigured())
+        GTEST_SKIP() << "no PostgreSQL test cluster";
+    const QString name = QStringLiteral("warv_link_") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const ConnectionSpec pg = postgresSpec(name);
+    auto [rc, out] =
+        runProgram({QStringLiteral("--link"), QStringLiteral("postgres"), QStringLiteral("--host"), pg.host,
+                    QStringLiteral("--port"), QString::number(pg.port), QStringLiteral("--db"), name,
+                    QStringLiteral("--user"), pg.userName},
+                   pg.password.toUtf8() + "\n");
+    ASSERT_EQ(rc, 0) << out.toStdString();
+    std::tie(rc, out) =
+        runProgram({QStringLiteral("--init"), QStringLiteral("--admin-password"), QStringLiteral("pw"),
+                    QStringLiteral("--company"), QStringLiteral("南方仓储")});
+    ASSERT_EQ(rc, 0) << out.toStdString();
+    EXPECT_FALSE(out.contains(pg.password));
+
+    TfrmDM dm;
+    EXPECT_EQ(dm.start(), TfrmDM::StartState::Connected);
+    EXPECT_EQ(dm.ADOConn()->scalar(QStringLiteral("select CorpName from Corp")).toString(),
+              QStringLiteral("南方仓储"));
+    dm.CloseConnection();
+    auto admin = Database::open(postgresSpec(QStringLiteral("postgres")), QStringLiteral("cleanup"));
+    admin->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
 }
 
 TEST_F(StartupTest, ScriptedInstallCreatesTheServerDatabase) {

@@ -253,6 +253,20 @@ TEST_F(ReportPreview, AMissingOrBrokenTemplateGivesAnEmptyPreviewWithoutAMessage
     EXPECT_TRUE(testMessages().shown().isEmpty());
 }
 
+TEST_F(ReportPreview, TemplatesComeFromTheProgramDirectoryElseFromTheInstallation) {
+    const QString installed = QStringLiteral(WARV_PROGRAM_DIR "Report/");
+    const QString own = m_home.filePath(QStringLiteral("Report/"));
+    EXPECT_EQ(ReportTemplatePath(QStringLiteral("ckk"), installed), own + QStringLiteral("ckk.rpt"));
+    EXPECT_EQ(ReportTemplatePath(QStringLiteral("KCB"), installed), installed + QStringLiteral("kcb.rpt"));
+    EXPECT_EQ(ReportTemplatePath(QStringLiteral("nosuch"), installed), own + QStringLiteral("nosuch.rpt"));
+    QFile log(m_home.filePath(QStringLiteral("log.txt")));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(logged.contains(QStringLiteral("报表模板不存在: ") + own + QStringLiteral("nosuch.rpt")))
+        << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("KCB")));
+}
+
 TEST_F(ReportPreview, SkipsMemosTheTemplateLacks) {
     const auto rows = samples::table(samples::warehouses(), 2);
     PrintRequest request;

@@ -5,6 +5,7 @@
 
 #include <QCalendarWidget>
 #include <QPushButton>
+#include <QTableView>
 #include <QToolButton>
 
 using namespace screentest;
@@ -172,7 +173,7 @@ TEST_P(ControlTest, CheckBoxDateEditAndComboWriteTheirFieldsUnlessReadOnly) {
     EXPECT_TRUE(birthday.isNull());
     EXPECT_TRUE(employee.value(QStringLiteral("Birthday")).isNull());
     setPinnedNow(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
-    birthday.calendarWidget()->findChild<QToolButton *>(QStringLiteral("btnToday"))->click();
+    birthday.calendarWidget()->window()->findChild<QToolButton *>(QStringLiteral("btnToday"))->click();
     clearPinnedNow();
     EXPECT_EQ(employee.value(QStringLiteral("Birthday")).toDateTime(),
               QDateTime(QDate(2024, 3, 15), QTime(0, 0)));
@@ -187,6 +188,45 @@ TEST_P(ControlTest, CheckBoxDateEditAndComboWriteTheirFieldsUnlessReadOnly) {
     sex.setControlReadOnly(true);
     sex.choose(QStringLiteral("男"));
     EXPECT_EQ(employee.value(QStringLiteral("Sex")).toString(), QStringLiteral("女"));
+}
+
+TEST(DateEditTest, ChineseCalendarOpensWholeAtTodayAndAnEmptyDateTakesTyping) {
+    const QLocale system;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // a machine set to English
+    setPinnedNow(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+    {
+        TDBDateEdit edit;
+        edit.resize(160, 28);
+        edit.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&edit));
+        QCalendarWidget *calendar = edit.calendarWidget();
+        EXPECT_EQ(calendar->locale().monthName(3), QStringLiteral("三月"));
+        EXPECT_EQ(calendar->locale().dayName(1, QLocale::ShortFormat), QStringLiteral("周一"));
+
+        edit.choose(QDate());
+        ASSERT_TRUE(edit.isNull());
+        QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(edit.width() - 6, edit.height() / 2));
+        QWidget *popup = calendar->window();
+        ASSERT_TRUE(popup->isVisible());
+        EXPECT_EQ(calendar->yearShown(), 2024);
+        EXPECT_EQ(calendar->monthShown(), 3);
+        // Nothing of the calendar is cut off, the today button included.
+        const auto *today = popup->findChild<QToolButton *>(QStringLiteral("btnToday"));
+        ASSERT_NE(today, nullptr);
+        EXPECT_TRUE(popup->rect().contains(QRect(today->mapTo(popup, QPoint(0, 0)), today->size())));
+        // All six weeks of the month grid (a header row and six rows) are in view.
+        const auto *grid = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+        ASSERT_NE(grid, nullptr);
+        const int last = grid->model()->rowCount() - 1;
+        EXPECT_LE(grid->rowViewportPosition(last) + grid->rowHeight(last), grid->viewport()->height());
+        popup->hide();
+
+        edit.setFocus();
+        QTest::keyClicks(&edit, QStringLiteral("20230708"));
+        EXPECT_EQ(edit.date(), QDate(2023, 7, 8));
+    }
+    clearPinnedNow();
+    QLocale::setDefault(system);
 }
 
 TEST_P(ControlTest, LookupComboShowsNamesAndWritesTheKey) {

@@ -39,11 +39,6 @@ QByteArray fileContents(const QString &path) {
 
 class ExportTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        // Let the temporary directory remove the read-only files it holds.
-        for (const QFileInfo &info : QDir(m_dir.path()).entryInfoList(QDir::Files))
-            QFile::setPermissions(info.filePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
     QString base(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
 
     QTemporaryDir m_dir;
@@ -64,8 +59,7 @@ TEST_F(ExportTest, WorkbookHoldsTitlesAndDisplayedTexts) {
     EXPECT_TRUE(sheet.contains(QStringLiteral("<row r=\"3\""))) << sheet.toStdString();
     EXPECT_FALSE(sheet.contains(QStringLiteral("<row r=\"4\"")));
 
-    EXPECT_FALSE(QFileInfo(path).permissions() &
-                 (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::WriteOwner); // an ordinary file
     ASSERT_EQ(testMessages().shown().size(), 1);
     const MessageRequest &m = testMessages().shown().first();
     EXPECT_EQ(m.caption, QStringLiteral("导出"));
@@ -81,32 +75,46 @@ TEST_F(ExportTest, HtmlTableHoldsEscapedTexts) {
     EXPECT_TRUE(html.contains(
         QStringLiteral("<td>001</td><td>螺丝 &lt;M6&gt; &amp; &quot;垫圈&quot;</td><td>1.50</td>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<td>002</td><td></td><td>-3</td>")));
-    EXPECT_FALSE(QFileInfo(base("stock.html")).permissions() & QFileDevice::WriteOwner);
+    EXPECT_TRUE(QFileInfo(base("stock.html")).permissions() & QFileDevice::WriteOwner);
     EXPECT_EQ(testMessages().lastCaption(), QStringLiteral("导出"));
 }
 
-TEST_F(ExportTest, ReadOnlyTargetFailsAndStaysAsItWas) {
+TEST_F(ExportTest, ExistingFileIsReplacedEvenWhenLeftReadOnly) {
     for (int kind : {int(ExportKind::Excel), int(ExportKind::Html)}) {
         testMessages().clear();
         ASSERT_TRUE(ExportTable(base("again"), kind, titles, rows));
         const QString path = ExportFileName(base("again"), kind);
-        const QByteArray before = fileContents(path);
+        const QByteArray first = fileContents(path);
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner)); // as earlier exports left them
 
-        EXPECT_FALSE(ExportTable(base("again"), kind, titles, {{QStringLiteral("new")}}));
-        ASSERT_EQ(testMessages().shown().size(), 2);
-        const MessageRequest &m = testMessages().shown().last();
-        EXPECT_EQ(m.caption, QStringLiteral("导出"));
-        EXPECT_EQ(m.text, QStringLiteral("导出文件失败"));
-        EXPECT_EQ(m.icon, MsgIcon::Error);
-        EXPECT_EQ(fileContents(path), before);
+        EXPECT_TRUE(ExportTable(base("again"), kind, titles, {{QStringLiteral("换行后的新内容")}}));
+        EXPECT_EQ(testMessages().shown().last().icon, MsgIcon::Information)
+            << testMessages().lastText().toStdString();
+        EXPECT_NE(fileContents(path), first);
+        EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), kind == 1 ? 1 : 2);
     }
 }
 
-TEST_F(ExportTest, UnwritableDirectoryFails) {
-    EXPECT_FALSE(ExportTable(base("missing/dir/stock"), int(ExportKind::Excel), titles, rows));
-    EXPECT_EQ(testMessages().lastText(), QStringLiteral("导出文件失败"));
-    EXPECT_FALSE(ExportTable(base("missing/dir/stock"), int(ExportKind::Html), titles, rows));
-    EXPECT_EQ(testMessages().lastText(), QStringLiteral("导出文件失败"));
+TEST_F(ExportTest, RefusalsSayWhyAndLeaveWhatIsThere) {
+    const struct {
+        const char *name;
+        const char *reason;
+    } cases[] = {{"missing/dir/stock", "文件夹不存在"}, {"taken", "同名的文件夹已存在"}};
+    QDir(m_dir.path()).mkpath(QStringLiteral("taken.html"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("taken.xlsx"));
+    for (const auto &c : cases)
+        for (int kind : {int(ExportKind::Excel), int(ExportKind::Html)}) {
+            SCOPED_TRACE(c.name);
+            EXPECT_FALSE(ExportTable(base(c.name), kind, titles, rows));
+            const MessageRequest &m = testMessages().shown().last();
+            EXPECT_EQ(m.caption, QStringLiteral("导出"));
+            EXPECT_EQ(m.icon, MsgIcon::Error);
+            EXPECT_TRUE(m.text.startsWith(QStringLiteral("导出文件失败\r") + QString::fromUtf8(c.reason)))
+                << m.text.toStdString();
+        }
+    EXPECT_TRUE(QFileInfo(base("taken.html")).isDir());
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST(ExportFileNames, ExtensionFollowsTheKind) {

@@ -5,7 +5,13 @@
 
 #include <exception>
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+QLocale ProgramLocale() {
+    return QLocale(QLocale::Chinese, QLocale::SimplifiedChineseScript, QLocale::China);
+}
+
+TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {
+    QLocale::setDefault(ProgramLocale());
+}
 
 bool TApplication::notify(QObject *receiver, QEvent *event) {
     try {

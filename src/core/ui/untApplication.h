@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QLocale>
 
 // The program's application object: an error that escapes an event handler or slot goes to the
 // unhandled-error handling (an error box before the main window exists, afterwards a log line)
@@ -11,3 +12,8 @@ public:
     TApplication(int &argc, char **argv);
     bool notify(QObject *receiver, QEvent *event) override;
 };
+
+// The program speaks Chinese whatever the system's language: dates, month and day names, numbers
+// in widgets. TApplication makes it the default locale; widgets that must not depend on that set it
+// themselves.
+QLocale ProgramLocale();

@@ -143,17 +143,45 @@ QList<TfrmBase *> TfrmBase::ownedScreens() const {
     return result;
 }
 
+namespace {
+constexpr char kPlacedOrder[] = "warvPlacedOrder";
+constexpr int kCascadeStep = 28; // about one title bar
+
+// The open sub-window of the area that was placed last, other than `except`.
+QMdiSubWindow *lastPlaced(QMdiArea *area, const QMdiSubWindow *except) {
+    QMdiSubWindow *last = nullptr;
+    for (QMdiSubWindow *w : area->subWindowList()) {
+        if (w == except || !w->isVisible() || w->isMinimized() || w->isMaximized())
+            continue;
+        if (!last || w->property(kPlacedOrder).toInt() > last->property(kPlacedOrder).toInt())
+            last = w;
+    }
+    return last;
+}
+} // namespace
+
 void PlaceSubWindow(QMdiSubWindow *window, QMdiArea *area) {
     QSize wanted = window->sizeHint();
-    if (const QWidget *content = window->widget()) {
-        // The frame around the screen, added to the size the screen set for itself.
+    const QWidget *content = window->widget();
+    if (content && content->testAttribute(Qt::WA_Resized)) {
+        // The frame around the screen, added to the size the screen set for itself. A screen that
+        // set none has only the default size of a new widget, far larger than a small form.
         const QSize frame = window->sizeHint() - content->sizeHint();
         wanted = wanted.expandedTo(content->size() + frame);
     }
     const QSize room = area->viewport()->size();
     window->resize(wanted.boundedTo(room));
-    window->move(std::max(0, (room.width() - window->width()) / 2),
-                 std::max(0, (room.height() - window->height()) / 2));
+    // The first window is centred; each further one opens a step below and to the right of the last
+    // one placed, so that none hides another, starting again at the top left when it would not fit.
+    QPoint at((room.width() - window->width()) / 2, (room.height() - window->height()) / 2);
+    if (const QMdiSubWindow *last = lastPlaced(area, window)) {
+        at = last->pos() + QPoint(kCascadeStep, kCascadeStep);
+        if (at.x() + window->width() > room.width() || at.y() + window->height() > room.height())
+            at = QPoint(0, 0);
+    }
+    window->move(std::max(0, at.x()), std::max(0, at.y()));
+    static int placed = 0;
+    window->setProperty(kPlacedOrder, ++placed);
 }
 
 QMdiSubWindow *TfrmBase::subWindow() const {

@@ -73,7 +73,8 @@ class QMdiArea;
 class QMdiSubWindow;
 
 // Gives a child window of the main window the size its screen asked for (within the room the main
-// window has) and centres it there.
+// window has): the first one centred, each further one offset from the last one placed (cascade),
+// always inside the area.
 void PlaceSubWindow(QMdiSubWindow *window, QMdiArea *area);
 
 class TfrmBase : public QWidget, public KeyPreviewTarget {

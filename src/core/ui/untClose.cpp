@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QStyle>
 
@@ -10,6 +11,7 @@ TfrmClose::TfrmClose(QWidget *parent) : TfrmSimpleBase(parent) {
     setWindowTitle(QStringLiteral("退出提示"));
 
     auto *icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("imgIcon"));
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     auto *text = new QLabel(
         QStringLiteral(
@@ -30,6 +32,7 @@ TfrmClose::TfrmClose(QWidget *parent) : TfrmSimpleBase(parent) {
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject); // also Esc and the close box
 
     auto *top = new QHBoxLayout;
+    top->setSpacing(16); // the text keeps clear of the icon
     top->addWidget(icon, 0, Qt::AlignTop);
     top->addWidget(text, 1);
     auto *buttons = new QHBoxLayout;
@@ -38,6 +41,7 @@ TfrmClose::TfrmClose(QWidget *parent) : TfrmSimpleBase(parent) {
     buttons->addWidget(cancel);
     contentLayout()->addLayout(top);
     contentLayout()->addLayout(buttons);
+    layout()->setSizeConstraint(QLayout::SetFixedSize); // exactly as large as its content
 }
 
 void TfrmClose::choose(Choice choice) {

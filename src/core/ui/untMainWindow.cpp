@@ -10,6 +10,7 @@
 #include "untLog.h"
 #include "untMessages.h"
 #include "untRecords.h"
+#include "untSchema.h"
 #include "untScreenRegistry.h"
 #include "untSettings.h"
 
@@ -348,7 +349,7 @@ void TfrmMainWindow::showEvent(QShowEvent *event) {
 }
 
 void TfrmMainWindow::FormShow() {
-    CorpInfo().CorpName = QStringLiteral("示例公司");
+    CorpInfo().CorpName = StoredCompanyName();
     ApplyRights(m_rightsActions, OperatorInfo().Popedom, OperatorInfo().Administrator);
     RunGuarded([this] { LoadBackground(); });
     RunGuarded([] { ReloadSettings(); });
@@ -356,6 +357,18 @@ void TfrmMainWindow::FormShow() {
     StartClock();
     setWindowTitle(text(kTitle) + text(kVersion));
     QCoreApplication::setApplicationName(text(kTitle));
+}
+
+QString TfrmMainWindow::StoredCompanyName() {
+    // The name given when the database was created; the default name when there is none.
+    QString name;
+    try {
+        if (Database *db = Database::shared())
+            name = db->scalar(QStringLiteral("select CorpName from Corp")).toString().trimmed();
+    } catch (const DbError &e) {
+        AppendLog(QStringLiteral("错误信息: ") + e.message());
+    }
+    return name.isEmpty() ? QString::fromUtf8(schema::kDefaultCompanyName) : name;
 }
 
 void TfrmMainWindow::LoadBackground() {

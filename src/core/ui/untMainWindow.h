@@ -85,6 +85,8 @@ private:
 
     void FormShow();
     void LoadBackground();
+    // The company name stored in the database (Corp), or the default name.
+    static QString StoredCompanyName();
     void FillStatusBar();
     void StartClock();
 

@@ -116,6 +116,9 @@ void TfrmSystemLogin::FormShow() {
 void TfrmSystemLogin::refuse(const QString &message, QWidget *focus) {
     MessageBox(message, QString::fromUtf8(kCaption), MsgIcon::Information, mbOK, mbOK);
     focus->setFocus();
+    // What was wrong is selected, so that typing again replaces it instead of adding to it.
+    if (auto *edit = qobject_cast<QLineEdit *>(focus))
+        edit->selectAll();
 }
 
 bool TfrmSystemLogin::CheckOperator() {
