@@ -145,13 +145,59 @@ void TfrmEditorBase::refreshOwnerList() {
     }
 }
 
-void TfrmEditorBase::hookGridEscape(TDBGrid *grid) {
-    grid->onKeyDown = [this](QKeyEvent *event) {
-        if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
-            return false;
-        closeScreen();
-        return true;
-    };
+void TfrmEditorBase::RefreshOwnerWithSaved(const QString &table, const QString &code, bool savedOnly) {
+    WaitCursorGuard wait;
+    if (!SavedIDs.contains(code))
+        SavedIDs << code;
+    TDataSet *list = ownerMasterDataSet();
+    if (!list)
+        return;
+    list->close();
+    if (savedOnly) {
+        QStringList marks;
+        QVariantList values;
+        for (const QString &saved : SavedIDs) {
+            marks << QStringLiteral("?");
+            values << saved;
+        }
+        list->setSql(
+            QStringLiteral("select * from %1 WHERE ID in (%2)").arg(table, marks.join(QLatin1Char(','))),
+            values);
+    }
+    list->open();
+    list->locate(QStringLiteral("ID"), code);
+}
+
+TfrmEditorBase *OpenEditor(TfrmBase *owner, const EditorOpening &opening,
+                           const std::function<TfrmEditorBase *()> &create) {
+    if (opening.mode != TfrmEditorBase::omNew) {
+        if (TfrmBase *open = TfrmBase::findScreen(opening.caption)) {
+            open->bringToFront();
+            return qobject_cast<TfrmEditorBase *>(open);
+        }
+    }
+    TfrmEditorBase *editor = create();
+    editor->setOwnerScreen(owner);
+    editor->showScreen();
+    editor->setCaption(opening.caption);
+    editor->OpenMode = opening.mode;
+    try {
+        if (opening.openDataSets)
+            opening.openDataSets(*editor);
+        if (TDataSet *master = editor->masterDataSet()) {
+            if (opening.mode == TfrmEditorBase::omNew)
+                master->append();
+            else if (opening.mode == TfrmEditorBase::omEdit)
+                master->edit();
+        }
+        if (opening.afterStart)
+            opening.afterStart(*editor);
+    } catch (...) {
+        editor->closeScreen();
+        throw;
+    }
+    editor->bringToFront();
+    return editor;
 }
 
 void TfrmEditorBase::logSaveError(const QString &message) const {
@@ -161,25 +207,14 @@ void TfrmEditorBase::logSaveError(const QString &message) const {
 // ---- Life cycle ---------------------------------------------------------------------------------
 
 void TfrmEditorBase::hookMasterEvents(TDataSet *ds) {
-    ds->afterInsert = [this](TDataSet &set) {
-        MasterAfterInsert(set);
-    };
-    ds->afterEdit = [this](TDataSet &set) {
-        MasterAfterEdit(set);
-    };
-    ds->afterCancel = [this](TDataSet &set) {
-        MasterAfterCancel(set);
-    };
-    ds->afterPost = [this](TDataSet &set) {
-        MasterAfterPost(set);
-    };
+    m_masterHooks.connect(ds, &TDataSet::afterInsert, [this](TDataSet &set) { MasterAfterInsert(set); });
+    m_masterHooks.connect(ds, &TDataSet::afterEdit, [this](TDataSet &set) { MasterAfterEdit(set); });
+    m_masterHooks.connect(ds, &TDataSet::afterCancel, [this](TDataSet &set) { MasterAfterCancel(set); });
+    m_masterHooks.connect(ds, &TDataSet::afterPost, [this](TDataSet &set) { MasterAfterPost(set); });
 }
 
-void TfrmEditorBase::unhookMasterEvents(TDataSet *ds) {
-    ds->afterInsert = nullptr;
-    ds->afterEdit = nullptr;
-    ds->afterCancel = nullptr;
-    ds->afterPost = nullptr;
+void TfrmEditorBase::unhookMasterEvents() {
+    m_masterHooks.disconnectAll();
 }
 
 void TfrmEditorBase::FormShow() {

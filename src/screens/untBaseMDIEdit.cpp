@@ -244,8 +244,7 @@ void TfrmBaseMDIEdit::FormClose() {
     TDataSet *header = masterDataSet();
     if (TDataSet *lines = detailDataSet())
         lines->close();
-    if (header)
-        unhookMasterEvents(header);
+    unhookMasterEvents();
     if (header)
         header->close();
     SavedIDs.clear();

@@ -33,9 +33,6 @@ public:
 
     // True while the header is being entered or changed.
     bool Editing = false;
-    // Codes of the documents saved during the life of the screen, each as 'code', (filled and
-    // read by the subclasses).
-    QStringList SavedIDs;
     // Runs the statement that deletes the lines of a document.
     TQuery *ExecQuery = nullptr;
 

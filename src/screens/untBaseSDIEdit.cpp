@@ -140,7 +140,7 @@ void TfrmBaseSDIEdit::FormClose() {
         owned->close();
     if (master) {
         master->close();
-        unhookMasterEvents(master);
     }
+    unhookMasterEvents();
     TfrmEditorBase::FormClose();
 }

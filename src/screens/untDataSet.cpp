@@ -1030,11 +1030,42 @@ void TDataSet::setState(DataSetState state) {
     emit stateChanged();
 }
 
-void TDataSet::fire(const Notify &handler) {
-    if (handler) {
-        const Notify copy = handler; // the handler may replace itself
-        copy(*this);
-    }
+void TDataSet::fire(const TNotifyEvent &event) {
+    if (event)
+        event(*this);
+}
+
+TNotifyEvent::Id TNotifyEvent::connect(Handler handler) {
+    const Id id = m_nextId++;
+    m_added.emplace_back(id, std::move(handler));
+    return id;
+}
+
+void TNotifyEvent::disconnect(Id id) {
+    m_added.erase(
+        std::remove_if(m_added.begin(), m_added.end(), [id](const auto &h) { return h.first == id; }),
+        m_added.end());
+}
+
+void TNotifyEvent::operator()(TDataSet &ds) const {
+    // Handlers may connect, disconnect or replace handlers while they run: call copies.
+    const auto added = m_added;
+    const Handler own = m_own;
+    for (const auto &h : added)
+        h.second(ds);
+    if (own)
+        own(ds);
+}
+
+void TEventLinks::connect(TDataSet *ds, TNotifyEvent TDataSet::*event, TNotifyEvent::Handler handler) {
+    m_links.push_back({ds, event, (ds->*event).connect(std::move(handler))});
+}
+
+void TEventLinks::disconnectAll() {
+    for (const Link &link : m_links)
+        if (link.ds)
+            ((*link.ds).*link.event).disconnect(link.id);
+    m_links.clear();
 }
 
 void TDataSet::checkBrowseMode() {
