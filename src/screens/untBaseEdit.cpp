@@ -1,6 +1,7 @@
 #include "untBaseEdit.h"
 
 #include "untDBGrid.h"
+#include "untDb.h"
 #include "untLog.h"
 #include "untMessages.h"
 
@@ -56,7 +57,7 @@ void TfrmEditorBase::MasterAfterEdit(TDataSet &ds) {
 }
 
 void TfrmEditorBase::MasterAfterCancel(TDataSet &) {
-    btnPost->setEnabled(false);
+    updateSaveButton(); // a record posted into the cache earlier is still to be saved
     SetToolButton(btnEdit, QString::fromUtf8(kEditCaption), 15);
     btnAppend->setEnabled(true);
     SetInputsEditable(false);
@@ -64,7 +65,7 @@ void TfrmEditorBase::MasterAfterCancel(TDataSet &) {
 
 void TfrmEditorBase::MasterAfterPost(TDataSet &) {
     btnAppend->setEnabled(true);
-    btnPost->setEnabled(false);
+    updateSaveButton(); // posted into the cache, not yet written
     SetToolButton(btnEdit, QString::fromUtf8(kEditCaption), 15);
     SetInputsEditable(false);
 }
@@ -77,6 +78,61 @@ void TfrmEditorBase::restoreEditingControls() {
     btnPost->setEnabled(true);
     SetToolButton(btnEdit, QString::fromUtf8(kCancelCaption), 12);
     SetInputsEditable(true);
+}
+
+QList<TDataSet *> TfrmEditorBase::editedDataSets() const {
+    if (TDataSet *ds = masterDataSet())
+        return {ds};
+    return {};
+}
+
+bool TfrmEditorBase::hasUnsavedChanges() const {
+    for (TDataSet *ds : editedDataSets())
+        if (ds && ds->active() && (ds->editing() || ds->hasPendingUpdates()))
+            return true;
+    return false;
+}
+
+void TfrmEditorBase::updateSaveButton() {
+    btnPost->setEnabled(hasUnsavedChanges());
+}
+
+std::exception_ptr TfrmEditorBase::runInTransaction(Database &db, const std::function<void()> &work) {
+    const QList<TDataSet *> sets = editedDataSets();
+    std::vector<std::shared_ptr<TDataSet::Savepoint>> marks;
+    for (TDataSet *ds : sets)
+        marks.push_back(ds->savepoint());
+    std::exception_ptr error;
+    try {
+        Transaction transaction(db);
+        work();
+        transaction.commit();
+        return nullptr;
+    } catch (...) {
+        error = std::current_exception(); // the guard has rolled the transaction back
+    }
+    for (int i = int(sets.size()) - 1; i >= 0; --i)
+        sets[i]->rollbackTo(*marks[size_t(i)]);
+    restoreEditingControls();
+    return error;
+}
+
+void TfrmEditorBase::reportSaveFailure(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort &) {
+        // Stopped by whoever already told the user.
+    } catch (const std::exception &e) {
+        logSaveError(QString::fromUtf8(e.what()));
+        MessageBox(QStringLiteral("保存数据失败!"), QStringLiteral("保存"), MsgIcon::Information, mbOK, mbOK);
+    } catch (...) {
+        logSaveError(QStringLiteral("unknown error"));
+        MessageBox(QStringLiteral("保存数据失败!"), QStringLiteral("保存"), MsgIcon::Information, mbOK, mbOK);
+    }
+}
+
+void TfrmEditorBase::reportDeleteFailure() {
+    MessageBox(QStringLiteral("删除数据失败"), QStringLiteral("删除"), MsgIcon::Information, mbOK, mbOK);
 }
 
 void TfrmEditorBase::SetInputsEditable(bool editable) {
@@ -236,8 +292,7 @@ void TfrmEditorBase::FormClose() {
 }
 
 bool TfrmEditorBase::FormCloseQuery() {
-    TDataSet *ds = masterDataSet();
-    if (!ds || !ds->editing())
+    if (!hasUnsavedChanges())
         return true;
     const int answer = MessageBox(QStringLiteral("数据已变动,是否需要保存数据?"), QStringLiteral("退出"),
                                   MsgIcon::Question, mbYes | mbNo | mbCancel, mbYes);

@@ -103,6 +103,23 @@ protected:
     // After a save failed and the data sets went back to their state before it: the buttons and
     // inputs of the record being edited again.
     void restoreEditingControls();
+    // The data sets a save or delete writes (the master first).
+    virtual QList<TDataSet *> editedDataSets() const;
+    // Something typed is not yet in the database: a data set of the screen is being edited, or
+    // holds changes it has not written (a record the browse check posted into the cache).
+    bool hasUnsavedChanges() const;
+    // 保存 is enabled exactly while there is something to save.
+    void updateSaveButton();
+    // The skeleton of every save and delete: `work` runs in one transaction on `db`. On success
+    // it is committed and nullptr returned. On any failure the transaction is rolled back, the
+    // edited data sets go back to how they were before (the user's input still being edited),
+    // and the error is returned, not thrown.
+    std::exception_ptr runInTransaction(Database &db, const std::function<void()> &work);
+    // Tells a failed save: nothing for a silent stop (EAbort); otherwise the log line
+    // "message[caption]" and "保存数据失败!".
+    void reportSaveFailure(const std::exception_ptr &error);
+    // Tells a failed delete: "删除数据失败".
+    void reportDeleteFailure();
     // The owner screen keeps the master's events while hooked.
     void hookMasterEvents(TDataSet *ds);
     void unhookMasterEvents();

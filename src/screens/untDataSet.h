@@ -290,7 +290,8 @@ public:
         const std::function<void(UpdateStatus, const RowView &stored, const RowView &current)> &fn) const;
 
     // Undo support for a save that fails after the record was posted or the updates applied: the
-    // state, the record being edited and the pending changes as they were at the mark.
+    // state, the record being edited and the pending changes as they were at the mark, also when
+    // the data set was closed or re-opened since (the mark keeps its rows). Never throws.
     class Savepoint;
     std::shared_ptr<Savepoint> savepoint() const;
     void rollbackTo(const Savepoint &mark);
@@ -421,7 +422,7 @@ private:
     QHash<QString, FieldOptions> m_fieldOptions;
     int m_dataFieldCount = 0;
 
-    rowstore::Arena m_arena;
+    std::shared_ptr<rowstore::Arena> m_arena = std::make_shared<rowstore::Arena>();
     std::vector<const uint8_t *> m_rows;               // the current bytes of every row slot
     std::vector<UpdateStatus> m_status;                // pending change per slot
     std::vector<bool> m_gone;                          // dropped slots (cancelled new rows, applied deletes)
@@ -466,7 +467,12 @@ public:
 
 private:
     friend class TDataSet;
-    int generation = 0;
+    std::shared_ptr<rowstore::Arena> arena; // keeps the rows of the mark alive
+    QVector<SqlLine> sql;
+    std::vector<FieldDef> fields;
+    QHash<QString, int> fieldIndex;
+    int dataFieldCount = 0;
+    int counterField = -1;
     DataSetState state = DataSetState::Inactive;
     QVector<QVariant> buffer;
     std::vector<bool> assigned;
