@@ -14,9 +14,15 @@ class ListTest : public BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
+        if (IsSkipped())
+            return;
         setPinnedNow(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
     }
     void TearDown() override {
+        if (IsSkipped()) {
+            BackendTest::TearDown();
+            return;
+        }
         delete list.data();
         TSaveDialog::setChooser(nullptr);
         clearPinnedNow();

@@ -134,6 +134,10 @@ protected:
         db().exec(QStringLiteral("insert into WlckList (ID, StuffID, Amount) values ('RK1', 'P1', 1)"));
     }
     void TearDown() override {
+        if (IsSkipped()) {
+            BackendTest::TearDown();
+            return;
+        }
         delete doc.data();
         settle();
         other.reset();

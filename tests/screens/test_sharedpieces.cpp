@@ -63,6 +63,10 @@ protected:
         owner->showScreen();
     }
     void TearDown() override {
+        if (IsSkipped()) {
+            BackendTest::TearDown();
+            return;
+        }
         for (TfrmBase *screen : TfrmBase::openScreens())
             if (screen != owner)
                 delete screen;

@@ -35,6 +35,10 @@ public:
 class WindowTest : public BackendTest {
 protected:
     void TearDown() override {
+        if (IsSkipped()) {
+            BackendTest::TearDown();
+            return;
+        }
         for (TfrmBase *s : TfrmBase::openScreens())
             delete s;
         settle();
@@ -119,6 +123,8 @@ class ControlTest : public BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
+        if (IsSkipped())
+            return;
         db().exec(QStringLiteral("insert into Ck (ID, Name) values ('001', '原料库'), ('002', '成品库')"));
         db().exec(
             QStringLiteral("insert into Employee (ID, Name, Birthday, [Stop]) values ('0001', '张三', ?, 1)"),
