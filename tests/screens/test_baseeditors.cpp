@@ -100,7 +100,7 @@ TEST_P(EditorTest, ResultingStatesUnderTheOpeningProtocol) {
     EXPECT_EQ(employees(), 2);
     action(editor, "btnAppend")->trigger();
     checkState(editor, again);
-    EXPECT_TRUE(editor->edtName->hasFocus() || !QApplication::focusWidget());
+    EXPECT_EQ(editor->focusWidget(), editor->edtName); // FocusFirstInput ran
 }
 
 TEST_P(EditorTest, SavingTwiceInARowAppendsToTheSameDataSet) {

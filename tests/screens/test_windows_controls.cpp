@@ -210,18 +210,22 @@ TEST_P(ControlTest, LookupComboShowsNamesAndWritesTheKey) {
 }
 
 TEST_P(ControlTest, ButtonEditRunsItsPickerAndIsSwitchedWithTheInputs) {
-    TDBButtonEdit edit;
-    edit.setDataSource(&source);
-    edit.setDataField(QStringLiteral("Name"));
+    TestEditor editor;
+    auto *edit = new TDBButtonEdit(editor.pnlContent);
+    edit->setDataSource(&source);
+    edit->setDataField(QStringLiteral("Name"));
     int picks = 0;
-    edit.onButtonClick = [&] {
+    edit->onButtonClick = [&] {
         ++picks;
     };
-    edit.button()->trigger();
+    edit->button()->trigger();
     EXPECT_EQ(picks, 1);
-    edit.setControlReadOnly(true);
-    EXPECT_FALSE(edit.button()->isEnabled());
-    EXPECT_TRUE(edit.isReadOnly());
+    editor.SetInputsEditable(false);
+    EXPECT_FALSE(edit->button()->isEnabled());
+    EXPECT_TRUE(edit->isReadOnly());
+    editor.SetInputsEditable(true);
+    EXPECT_TRUE(edit->button()->isEnabled());
+    EXPECT_FALSE(edit->isReadOnly());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, WindowTest, ::testing::Values(Backend::Sqlite), backendName);
