@@ -63,6 +63,18 @@ TEST_P(ListTest, AnEmptyListOffersNoRecordButtonsButCtrlEnterStillViews) {
     EXPECT_EQ(list->appended, 1);
 }
 
+TEST_P(ListTest, ATitleSortKeepsItsMarkerAndItsOrderAcrossARefresh) {
+    addWarehouse("001", "乙库");
+    addWarehouse("002", "甲库");
+    show();
+    list->grdListTitleBtnClick(1); // 名称, ascending in pinyin order: 甲 before 乙
+    EXPECT_EQ(list->grdList->sortMarker(1), SortMarker::Down);
+    action(list, "btnRefresh")->trigger();
+    // What the marker says is what the rows show.
+    EXPECT_EQ(list->grdList->sortMarker(1), SortMarker::Down);
+    EXPECT_EQ(list->query->value(QStringLiteral("ID")).toString(), QStringLiteral("002"));
+}
+
 TEST_P(ListTest, ButtonsFollowRowsAndShortcutsReachTheOperations) {
     addWarehouse("001", "原料库");
     addWarehouse("002", "成品库");
