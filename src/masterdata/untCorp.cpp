@@ -66,16 +66,9 @@ TfrmCorp::TfrmCorp(QWidget *parent) : TfrmBase(parent) {
 
     connect(btnOK, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnOKClick(); }); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnCancelClick(); }); });
-    AQryCorp->afterInsert = [](TDataSet &ds) {
-        SetCreatedBy(ds);
-    };
-    AQryCorp->afterEdit = [](TDataSet &ds) {
-        SetModifiedBy(ds);
-    };
-    AQryCorp->afterScroll = [this](TDataSet &ds) {
-        StatusBar1->setPanelText(
-            1, ModifyInfoText(ds, QStringLiteral("最近修改时间:"), QStringLiteral(" 修改人:")));
-    };
+    LinkAuditFields(m_links, AQryCorp);
+    LinkModifyInfo(m_links, AQryCorp, StatusBar1, QStringLiteral("最近修改时间:"),
+                   QStringLiteral(" 修改人:"));
     StatusBar1->setPanelWidths({200});
 }
 

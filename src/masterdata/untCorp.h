@@ -32,4 +32,7 @@ protected:
     void FormShow() override;
     bool FormKeyDown(QKeyEvent *event) override;
     void FormClose() override;
+
+private:
+    TEventLinks m_links;
 };

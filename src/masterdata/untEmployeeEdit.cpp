@@ -4,8 +4,6 @@
 #include "untMessages.h"
 
 #include <QApplication>
-#include <QGridLayout>
-#include <QLabel>
 
 const QStringList &TfrmEmployeeEdit::Nations() {
     static const QStringList nations = {
@@ -43,43 +41,31 @@ TfrmEmployeeEdit::TfrmEmployeeEdit(QWidget *parent) : TfrmBaseSDIEdit(parent) {
     btnPrint->setVisible(false);
 
     // Inputs in tab order, all directly on the content panel.
-    auto *grid = new QGridLayout(pnlContent);
-    int line = 0;
-    int column = 0;
-    auto place = [&](const char *label, QWidget *input, const char *name, const char *field,
-                     bool wide = false) {
-        input->setObjectName(QString::fromLatin1(name));
-        if (auto *control = dynamic_cast<TDBControl *>(input)) {
-            control->setDataSource(dsMaster);
-            control->setDataField(QString::fromLatin1(field));
-        }
-        if (wide && column != 0) {
-            ++line;
-            column = 0;
-        }
-        if (label)
-            grid->addWidget(new QLabel(QString::fromUtf8(label), pnlContent), line, column);
-        grid->addWidget(input, line, column + 1, 1, wide ? 3 : 1);
-        column += 2;
-        if (wide || column >= 4) {
-            ++line;
-            column = 0;
-        }
-    };
-    place("员工编号", edtID = new TDBEdit(pnlContent), "edtID", "ID");
-    place("姓名", edtName = new TDBEdit(pnlContent), "edtName", "Name");
-    place("性别", cbbSex = new TDBComboBox(pnlContent), "cbbSex", "Sex");
-    place("职务", edtJobID = new TDBEdit(pnlContent), "edtJobID", "JobID");
-    place("出生日期", dtpBirthday = new TDBDateEdit(pnlContent), "dtpBirthday", "Birthday");
-    place("联系电话", edtTelephone = new TDBEdit(pnlContent), "edtTelephone", "Telephone");
-    place("民族", cbbNation = new TDBComboBox(pnlContent), "cbbNation", "Nation");
-    place("身份证号", edtIDCard = new TDBEdit(pnlContent), "edtIDCard", "IDCard");
-    place("邮政编码", edtMailCode = new TDBEdit(pnlContent), "edtMailCode", "MailCode");
-    place("地址", edtAddress = new TDBEdit(pnlContent), "edtAddress", "Address", true);
-    place("备注", edtNote = new TDBMemo(pnlContent), "edtNote", "Note", true);
-    place("拼音简码", edtPYJM = new TDBEdit(pnlContent), "edtPYJM", "PYJM");
-    place("五笔简码", edtWBJM = new TDBEdit(pnlContent), "edtWBJM", "WBJM");
-    place(nullptr, cbStop = new TDBCheckBox(QStringLiteral("离职"), pnlContent), "cbStop", "Stop");
+    TFieldGrid form(pnlContent, dsMaster);
+    edtID = form.add(QStringLiteral("员工编号"), new TDBEdit(pnlContent), "edtID", QStringLiteral("ID"));
+    edtName = form.add(QStringLiteral("姓名"), new TDBEdit(pnlContent), "edtName", QStringLiteral("Name"));
+    cbbSex = form.add(QStringLiteral("性别"), new TDBComboBox(pnlContent), "cbbSex", QStringLiteral("Sex"));
+    edtJobID = form.add(QStringLiteral("职务"), new TDBEdit(pnlContent), "edtJobID", QStringLiteral("JobID"));
+    dtpBirthday = form.add(QStringLiteral("出生日期"), new TDBDateEdit(pnlContent), "dtpBirthday",
+                           QStringLiteral("Birthday"));
+    edtTelephone = form.add(QStringLiteral("联系电话"), new TDBEdit(pnlContent), "edtTelephone",
+                            QStringLiteral("Telephone"));
+    cbbNation =
+        form.add(QStringLiteral("民族"), new TDBComboBox(pnlContent), "cbbNation", QStringLiteral("Nation"));
+    edtIDCard =
+        form.add(QStringLiteral("身份证号"), new TDBEdit(pnlContent), "edtIDCard", QStringLiteral("IDCard"));
+    edtMailCode = form.add(QStringLiteral("邮政编码"), new TDBEdit(pnlContent), "edtMailCode",
+                           QStringLiteral("MailCode"));
+    edtAddress = form.add(QStringLiteral("地址"), new TDBEdit(pnlContent), "edtAddress",
+                          QStringLiteral("Address"), true);
+    edtNote =
+        form.add(QStringLiteral("备注"), new TDBMemo(pnlContent), "edtNote", QStringLiteral("Note"), true);
+    edtPYJM =
+        form.add(QStringLiteral("拼音简码"), new TDBEdit(pnlContent), "edtPYJM", QStringLiteral("PYJM"));
+    edtWBJM =
+        form.add(QStringLiteral("五笔简码"), new TDBEdit(pnlContent), "edtWBJM", QStringLiteral("WBJM"));
+    cbStop = form.add(QString(), new TDBCheckBox(QStringLiteral("离职"), pnlContent), "cbStop",
+                      QStringLiteral("Stop"));
     cbbSex->setItems({QStringLiteral("男"), QStringLiteral("女")});
     cbbNation->setItems(Nations());
     edtNote->setFixedHeight(60);
@@ -126,31 +112,8 @@ bool TfrmEmployeeEdit::SaveRecord() {
     }
     const QString id = AQryEmployee->value(QStringLiteral("ID")).toString();
     const bool written = TfrmBaseSDIEdit::SaveRecord();
-    refreshOwnerAfterSave(id);
+    RefreshOwnerWithSaved(QStringLiteral("Employee"), id, OpenMode == omNew);
     return written;
-}
-
-void TfrmEmployeeEdit::refreshOwnerAfterSave(const QString &id) {
-    WaitCursorGuard wait;
-    m_savedIDs << id;
-    TDataSet *list = ownerMasterDataSet();
-    if (!list)
-        return;
-    list->close();
-    if (OpenMode == omNew) {
-        // The list shows the employees this editor saved.
-        QStringList marks;
-        QVariantList values;
-        for (const QString &saved : m_savedIDs) {
-            marks << QStringLiteral("?");
-            values << saved;
-        }
-        list->setSql(
-            QStringLiteral("select * from Employee WHERE ID in (%1)").arg(marks.join(QLatin1Char(','))),
-            values);
-    }
-    list->open();
-    list->locate(QStringLiteral("ID"), id);
 }
 
 void TfrmEmployeeEdit::btnDelClick() {
@@ -164,5 +127,5 @@ void TfrmEmployeeEdit::btnDelClick() {
 void TfrmEmployeeEdit::FormClose() {
     disconnect(m_noteFocus);
     TfrmBaseSDIEdit::FormClose();
-    m_savedIDs.clear();
+    SavedIDs.clear();
 }

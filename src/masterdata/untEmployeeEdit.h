@@ -32,9 +32,6 @@ public:
     TDBEdit *edtWBJM = nullptr;
     TDBCheckBox *cbStop = nullptr;
 
-    // Codes saved by this editor.
-    const QStringList &savedIDs() const { return m_savedIDs; }
-
     void MasterAfterInsert(TDataSet &ds) override;
     void FocusFirstInput() override;
     void PrintRecord() override {}
@@ -47,7 +44,5 @@ protected:
     void FormClose() override;
 
 private:
-    void refreshOwnerAfterSave(const QString &id);
-    QStringList m_savedIDs;
     QMetaObject::Connection m_noteFocus;
 };

@@ -68,8 +68,8 @@ TfrmEmployeeList::TfrmEmployeeList(QWidget *parent) : TfrmBaseList(parent) {
             .withBoolTexts(QStringLiteral("离职"), QStringLiteral("在职")),
     });
 
-    connect(edtFind, &QLineEdit::textChanged, this, [this] { RunGuarded([this] { edtFindChange(); }); });
-    connect(cbStop, &QCheckBox::clicked, this, [this] { RunGuarded([this] { edtFindChange(); }); });
+    findDelay = new TDelayedSearch(edtFind, [this] { edtFindChange(); });
+    connect(cbStop, &QCheckBox::clicked, this, [this] { RunGuarded([this] { findDelay->runNow(); }); });
 }
 
 void TfrmEmployeeList::FormShow() {
@@ -109,30 +109,16 @@ void TfrmEmployeeList::edtFindChange() {
 }
 
 TfrmEmployeeEdit *TfrmEmployeeList::OpenEditor(int mode) {
-    QString caption = QStringLiteral("员工信息[新增]");
-    QString id;
-    if (mode != TfrmEditorBase::omNew) {
-        caption = QStringLiteral("员工信息[") + AQryEmployee->value(QStringLiteral("Name")).toString() +
-                  QLatin1Char(']');
-        if (TfrmBase *open = TfrmBase::findScreen(caption)) {
-            open->bringToFront();
-            return qobject_cast<TfrmEmployeeEdit *>(open);
-        }
-        id = AQryEmployee->value(QStringLiteral("ID")).toString();
-    }
-    auto *editor = new TfrmEmployeeEdit;
-    editor->setOwnerScreen(this);
-    editor->showScreen();
-    editor->setCaption(caption);
-    editor->OpenMode = mode;
-    editor->AQryEmployee->setSql(QStringLiteral("select * from Employee where ID = ? "), {id});
-    editor->AQryEmployee->open();
-    if (mode == TfrmEditorBase::omNew)
-        editor->AQryEmployee->append();
-    else if (mode == TfrmEditorBase::omEdit)
-        editor->AQryEmployee->edit();
-    editor->bringToFront();
-    return editor;
+    const bool isNew = mode == TfrmEditorBase::omNew;
+    const QString caption = isNew ? QStringLiteral("员工信息[新增]")
+                                  : QStringLiteral("员工信息[") +
+                                        AQryEmployee->value(QStringLiteral("Name")).toString() +
+                                        QLatin1Char(']');
+    const QString id = isNew ? QString() : AQryEmployee->value(QStringLiteral("ID")).toString();
+    return ::OpenEditor<TfrmEmployeeEdit>(this, caption, mode, [&](TfrmEmployeeEdit &editor) {
+        editor.AQryEmployee->setSql(QStringLiteral("select * from Employee where ID = ? "), {id});
+        editor.AQryEmployee->open();
+    });
 }
 
 void TfrmEmployeeList::AppendRecord() {

@@ -17,6 +17,8 @@ public:
     TDataSet *AQryEmployee = nullptr;
     QLineEdit *edtFind = nullptr;
     QCheckBox *cbStop = nullptr;
+    // Runs the search once typing pauses.
+    TDelayedSearch *findDelay = nullptr;
 
     void AppendRecord() override;
     void EditRecord() override;

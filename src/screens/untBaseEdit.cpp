@@ -1,6 +1,7 @@
 #include "untBaseEdit.h"
 
 #include "untDBGrid.h"
+#include "untDb.h"
 #include "untLog.h"
 #include "untMessages.h"
 
@@ -56,7 +57,7 @@ void TfrmEditorBase::MasterAfterEdit(TDataSet &ds) {
 }
 
 void TfrmEditorBase::MasterAfterCancel(TDataSet &) {
-    btnPost->setEnabled(false);
+    updateSaveButton(); // a record posted into the cache earlier is still to be saved
     SetToolButton(btnEdit, QString::fromUtf8(kEditCaption), 15);
     btnAppend->setEnabled(true);
     SetInputsEditable(false);
@@ -64,7 +65,7 @@ void TfrmEditorBase::MasterAfterCancel(TDataSet &) {
 
 void TfrmEditorBase::MasterAfterPost(TDataSet &) {
     btnAppend->setEnabled(true);
-    btnPost->setEnabled(false);
+    updateSaveButton(); // posted into the cache, not yet written
     SetToolButton(btnEdit, QString::fromUtf8(kEditCaption), 15);
     SetInputsEditable(false);
 }
@@ -77,6 +78,61 @@ void TfrmEditorBase::restoreEditingControls() {
     btnPost->setEnabled(true);
     SetToolButton(btnEdit, QString::fromUtf8(kCancelCaption), 12);
     SetInputsEditable(true);
+}
+
+QList<TDataSet *> TfrmEditorBase::editedDataSets() const {
+    if (TDataSet *ds = masterDataSet())
+        return {ds};
+    return {};
+}
+
+bool TfrmEditorBase::hasUnsavedChanges() const {
+    for (TDataSet *ds : editedDataSets())
+        if (ds && ds->active() && (ds->editing() || ds->hasPendingUpdates()))
+            return true;
+    return false;
+}
+
+void TfrmEditorBase::updateSaveButton() {
+    btnPost->setEnabled(hasUnsavedChanges());
+}
+
+std::exception_ptr TfrmEditorBase::runInTransaction(Database &db, const std::function<void()> &work) {
+    const QList<TDataSet *> sets = editedDataSets();
+    std::vector<std::shared_ptr<TDataSet::Savepoint>> marks;
+    for (TDataSet *ds : sets)
+        marks.push_back(ds->savepoint());
+    std::exception_ptr error;
+    try {
+        Transaction transaction(db);
+        work();
+        transaction.commit();
+        return nullptr;
+    } catch (...) {
+        error = std::current_exception(); // the guard has rolled the transaction back
+    }
+    for (int i = int(sets.size()) - 1; i >= 0; --i)
+        sets[i]->rollbackTo(*marks[size_t(i)]);
+    restoreEditingControls();
+    return error;
+}
+
+void TfrmEditorBase::reportSaveFailure(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const EAbort &) {
+        // Stopped by whoever already told the user.
+    } catch (const std::exception &e) {
+        logSaveError(QString::fromUtf8(e.what()));
+        MessageBox(QStringLiteral("保存数据失败!"), QStringLiteral("保存"), MsgIcon::Information, mbOK, mbOK);
+    } catch (...) {
+        logSaveError(QStringLiteral("unknown error"));
+        MessageBox(QStringLiteral("保存数据失败!"), QStringLiteral("保存"), MsgIcon::Information, mbOK, mbOK);
+    }
+}
+
+void TfrmEditorBase::reportDeleteFailure() {
+    MessageBox(QStringLiteral("删除数据失败"), QStringLiteral("删除"), MsgIcon::Information, mbOK, mbOK);
 }
 
 void TfrmEditorBase::SetInputsEditable(bool editable) {
@@ -145,13 +201,59 @@ void TfrmEditorBase::refreshOwnerList() {
     }
 }
 
-void TfrmEditorBase::hookGridEscape(TDBGrid *grid) {
-    grid->onKeyDown = [this](QKeyEvent *event) {
-        if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
-            return false;
-        closeScreen();
-        return true;
-    };
+void TfrmEditorBase::RefreshOwnerWithSaved(const QString &table, const QString &code, bool savedOnly) {
+    WaitCursorGuard wait;
+    if (!SavedIDs.contains(code))
+        SavedIDs << code;
+    TDataSet *list = ownerMasterDataSet();
+    if (!list)
+        return;
+    list->close();
+    if (savedOnly) {
+        QStringList marks;
+        QVariantList values;
+        for (const QString &saved : SavedIDs) {
+            marks << QStringLiteral("?");
+            values << saved;
+        }
+        list->setSql(
+            QStringLiteral("select * from %1 WHERE ID in (%2)").arg(table, marks.join(QLatin1Char(','))),
+            values);
+    }
+    list->open();
+    list->locate(QStringLiteral("ID"), code);
+}
+
+TfrmEditorBase *OpenEditor(TfrmBase *owner, const EditorOpening &opening,
+                           const std::function<TfrmEditorBase *()> &create) {
+    if (opening.mode != TfrmEditorBase::omNew) {
+        if (TfrmBase *open = TfrmBase::findScreen(opening.caption)) {
+            open->bringToFront();
+            return qobject_cast<TfrmEditorBase *>(open);
+        }
+    }
+    TfrmEditorBase *editor = create();
+    editor->setOwnerScreen(owner);
+    editor->showScreen();
+    editor->setCaption(opening.caption);
+    editor->OpenMode = opening.mode;
+    try {
+        if (opening.openDataSets)
+            opening.openDataSets(*editor);
+        if (TDataSet *master = editor->masterDataSet()) {
+            if (opening.mode == TfrmEditorBase::omNew)
+                master->append();
+            else if (opening.mode == TfrmEditorBase::omEdit)
+                master->edit();
+        }
+        if (opening.afterStart)
+            opening.afterStart(*editor);
+    } catch (...) {
+        editor->closeScreen();
+        throw;
+    }
+    editor->bringToFront();
+    return editor;
 }
 
 void TfrmEditorBase::logSaveError(const QString &message) const {
@@ -161,25 +263,14 @@ void TfrmEditorBase::logSaveError(const QString &message) const {
 // ---- Life cycle ---------------------------------------------------------------------------------
 
 void TfrmEditorBase::hookMasterEvents(TDataSet *ds) {
-    ds->afterInsert = [this](TDataSet &set) {
-        MasterAfterInsert(set);
-    };
-    ds->afterEdit = [this](TDataSet &set) {
-        MasterAfterEdit(set);
-    };
-    ds->afterCancel = [this](TDataSet &set) {
-        MasterAfterCancel(set);
-    };
-    ds->afterPost = [this](TDataSet &set) {
-        MasterAfterPost(set);
-    };
+    m_masterHooks.connect(ds, &TDataSet::afterInsert, [this](TDataSet &set) { MasterAfterInsert(set); });
+    m_masterHooks.connect(ds, &TDataSet::afterEdit, [this](TDataSet &set) { MasterAfterEdit(set); });
+    m_masterHooks.connect(ds, &TDataSet::afterCancel, [this](TDataSet &set) { MasterAfterCancel(set); });
+    m_masterHooks.connect(ds, &TDataSet::afterPost, [this](TDataSet &set) { MasterAfterPost(set); });
 }
 
-void TfrmEditorBase::unhookMasterEvents(TDataSet *ds) {
-    ds->afterInsert = nullptr;
-    ds->afterEdit = nullptr;
-    ds->afterCancel = nullptr;
-    ds->afterPost = nullptr;
+void TfrmEditorBase::unhookMasterEvents() {
+    m_masterHooks.disconnectAll();
 }
 
 void TfrmEditorBase::FormShow() {
@@ -201,8 +292,7 @@ void TfrmEditorBase::FormClose() {
 }
 
 bool TfrmEditorBase::FormCloseQuery() {
-    TDataSet *ds = masterDataSet();
-    if (!ds || !ds->editing())
+    if (!hasUnsavedChanges())
         return true;
     const int answer = MessageBox(QStringLiteral("数据已变动,是否需要保存数据?"), QStringLiteral("退出"),
                                   MsgIcon::Question, mbYes | mbNo | mbCancel, mbYes);

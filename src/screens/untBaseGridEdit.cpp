@@ -237,21 +237,11 @@ void TfrmBaseGridEdit::FormShow() {
         ds->onPostError = [this](TDataSet &set, const std::exception &e) {
             return dsListPostError(set, e);
         };
-        ds->afterInsert = [this](TDataSet &set) {
-            DataSetAfterInsert(set);
-        };
-        ds->afterEdit = [this](TDataSet &set) {
-            DataSetAfterEdit(set);
-        };
-        ds->afterPost = [this](TDataSet &set) {
-            DataSetAfterPost(set);
-        };
-        ds->afterCancel = [this](TDataSet &set) {
-            DataSetAfterCancel(set);
-        };
-        ds->afterScroll = [this](TDataSet &set) {
-            ShowModifyInfo(set);
-        };
+        m_hooks.connect(ds, &TDataSet::afterInsert, [this](TDataSet &set) { DataSetAfterInsert(set); });
+        m_hooks.connect(ds, &TDataSet::afterEdit, [this](TDataSet &set) { DataSetAfterEdit(set); });
+        m_hooks.connect(ds, &TDataSet::afterPost, [this](TDataSet &set) { DataSetAfterPost(set); });
+        m_hooks.connect(ds, &TDataSet::afterCancel, [this](TDataSet &set) { DataSetAfterCancel(set); });
+        m_hooks.connect(ds, &TDataSet::afterScroll, [this](TDataSet &set) { ShowModifyInfo(set); });
     }
     grdList->setTitleButtons(true);
     dsListStateChange();
@@ -283,11 +273,7 @@ void TfrmBaseGridEdit::FormClose() {
     if (TDataSet *ds = listDataSet()) {
         ds->close();
         ds->onPostError = nullptr;
-        ds->afterInsert = nullptr;
-        ds->afterPost = nullptr;
-        ds->afterEdit = nullptr;
-        ds->afterCancel = nullptr;
-        ds->afterScroll = nullptr;
     }
+    m_hooks.disconnectAll();
     TfrmBase::FormClose();
 }

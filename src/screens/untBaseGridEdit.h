@@ -70,4 +70,7 @@ protected:
     bool FormKeyDown(QKeyEvent *event) override;
     // Esc: close when nothing is being edited, otherwise cancel the row.
     bool escapeKey(QKeyEvent *event);
+
+private:
+    TEventLinks m_hooks; // the data set's events while the screen is shown
 };

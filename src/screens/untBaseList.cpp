@@ -229,18 +229,15 @@ void TfrmBaseList::FormShow() {
     dtp2->setDate(today);
     grdList->setTitleButtons(true);
     if (TDataSet *ds = masterDataSet())
-        ds->afterScroll = [this](TDataSet &set) {
-            ShowModifyInfo(set);
-        };
+        m_hooks.connect(ds, &TDataSet::afterScroll, [this](TDataSet &set) { ShowModifyInfo(set); });
     dsMasterStateChange();
 }
 
 void TfrmBaseList::FormClose() {
     TfrmBase::FormClose();
-    if (TDataSet *ds = masterDataSet()) {
-        ds->afterScroll = nullptr;
+    m_hooks.disconnectAll();
+    if (TDataSet *ds = masterDataSet())
         ds->close();
-    }
 }
 
 bool TfrmBaseList::FormKeyDown(QKeyEvent *event) {

@@ -84,4 +84,5 @@ protected:
 private:
     void buildDateMenu();
     QAction *m_yearItem = nullptr;
+    TEventLinks m_hooks; // the data set's events while the screen is shown
 };

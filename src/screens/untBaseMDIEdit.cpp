@@ -3,12 +3,23 @@
 #include "untDBCtrls.h"
 #include "untDb.h"
 #include "untMessages.h"
+#include "untNumbers.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace {
+
+bool isUniqueViolation(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const DbError &e) {
+        return e.isUniqueViolation();
+    } catch (...) {
+        return false;
+    }
+}
 
 // Switches the data-aware controls of the given kinds placed directly on a panel.
 void switchPanel(QWidget *panel, bool editable, std::initializer_list<TDBControl::Kind> kinds) {
@@ -96,9 +107,141 @@ TfrmBaseMDIEdit::TfrmBaseMDIEdit(QWidget *parent) : TfrmEditorBase(parent) {
 
 TfrmBaseMDIEdit::~TfrmBaseMDIEdit() = default;
 
+// ---- Stored lines ---------------------------------------------------------------------------------
+
+void TStoredRows::take(const TDataSet &ds) {
+    m_fields.clear();
+    m_rows.clear();
+    if (!ds.active())
+        return;
+    for (int f = 0; f < ds.fieldCount(); ++f)
+        m_fields << ds.fieldDef(f).name;
+    for (int r = 0; r < ds.rowCount(); ++r) {
+        if (ds.isRowPendingInsert(r))
+            continue;
+        QVector<QVariant> row(ds.fieldCount());
+        for (int f = 0; f < ds.fieldCount(); ++f)
+            row[f] = ds.rowValue(r, f);
+        m_rows << row;
+    }
+}
+
+QVariant TStoredRows::value(int row, const QString &field) const {
+    for (int f = 0; f < m_fields.size(); ++f)
+        if (m_fields.at(f).compare(field, Qt::CaseInsensitive) == 0)
+            return m_rows.value(row).value(f);
+    return {};
+}
+
+// ---- Line data sets ----------------------------------------------------------------------------------
+
+TfrmBaseMDIEdit::LineSet *TfrmBaseMDIEdit::lineSet(TDataSet *ds) {
+    for (auto &set : m_lines)
+        if (set->ds == ds)
+            return set.get();
+    return nullptr;
+}
+
+const TfrmBaseMDIEdit::LineSet *TfrmBaseMDIEdit::lineSet(TDataSet *ds) const {
+    return const_cast<TfrmBaseMDIEdit *>(this)->lineSet(ds);
+}
+
+void TfrmBaseMDIEdit::registerLines(TDataSet *lines, TDBGrid *grid) {
+    if (!lines)
+        return;
+    // Lines never write on their own: only the save sends them, inside its transaction.
+    lines->setCachedUpdates(true);
+    if (LineSet *known = lineSet(lines)) {
+        if (grid)
+            known->grid = grid;
+        return;
+    }
+    auto set = std::make_unique<LineSet>();
+    set->ds = lines;
+    set->grid = grid;
+    LineSet *raw = set.get();
+    m_lines.push_back(std::move(set));
+    m_lineHooks.connect(lines, &TDataSet::afterOpen, [raw](TDataSet &ds) { raw->stored.take(ds); });
+    raw->stored.take(*lines);
+}
+
+void TfrmBaseMDIEdit::AddLineDataSet(TDataSet *lines, TDBGrid *grid) {
+    registerLines(lines, grid);
+}
+
+QList<TDataSet *> TfrmBaseMDIEdit::lineDataSets() const {
+    QList<TDataSet *> sets;
+    if (TDataSet *first = detailDataSet())
+        sets << first;
+    for (const auto &set : m_lines)
+        if (set->ds && !sets.contains(set->ds.data()))
+            sets << set->ds.data();
+    return sets;
+}
+
+QList<TDataSet *> TfrmBaseMDIEdit::editedDataSets() const {
+    QList<TDataSet *> sets;
+    if (TDataSet *header = masterDataSet())
+        sets << header;
+    return sets + lineDataSets();
+}
+
+void TfrmBaseMDIEdit::LinkLinesToHeader(TDataSet *lines, const QString &headerField) {
+    registerLines(lines, lines == detailDataSet() ? grdList : nullptr);
+    lineSet(lines)->headerField = headerField;
+}
+
+void TfrmBaseMDIEdit::reloadLinkedLines() {
+    TDataSet *header = masterDataSet();
+    for (auto &set : m_lines) {
+        if (!set->ds || set->headerField.isEmpty() || !set->ds->active() || set->ds->sqlLines().isEmpty())
+            continue;
+        const QVariant key = header && header->active() ? header->value(set->headerField) : QVariant();
+        set->ds->close();
+        set->ds->setSql(set->ds->sqlLines().first().text, {key.isNull() ? QVariant(QString()) : key});
+        set->ds->open();
+    }
+}
+
+const TStoredRows &TfrmBaseMDIEdit::StoredLines(TDataSet *lines) const {
+    static const TStoredRows none;
+    const LineSet *set = lineSet(lines ? lines : detailDataSet());
+    return set ? set->stored : none;
+}
+
+void TfrmBaseMDIEdit::CopyHeaderIntoLines(TDataSet &lines, const QStringList &fields,
+                                          const std::vector<RoundedField> &rounded,
+                                          const std::function<bool(TDataSet &)> &keep) {
+    TDataSet *header = masterDataSet();
+    ControlsDisabled quiet(&lines);
+    lines.post();
+    lines.first();
+    while (!lines.eof()) {
+        if (keep && !keep(lines)) {
+            lines.deleteRecord(); // the next line moves up
+            continue;
+        }
+        lines.edit();
+        for (const QString &field : fields)
+            lines.setValue(field, header->value(field));
+        for (const RoundedField &r : rounded) {
+            const QVariant v = lines.value(r.field);
+            if (!v.isNull())
+                lines.setValue(r.field, roundHalfAway(v.toDouble(), r.decimals));
+        }
+        lines.post();
+        lines.next();
+    }
+}
+
+// ---- Inputs and buttons --------------------------------------------------------------------------------
+
 void TfrmBaseMDIEdit::switchInputs(bool editable) {
     using K = TDBControl::Kind;
     grdList->setEditable(editable);
+    for (const auto &set : m_lines)
+        if (set->grid)
+            set->grid->setEditable(editable);
     switchPanel(pnlRoot, editable, {K::Edit, K::LookupCombo, K::ButtonEdit, K::DateEdit, K::ComboBox});
     switchPanel(pnlNote, editable, {K::Edit, K::Memo, K::CheckBox});
 }
@@ -112,44 +255,88 @@ void TfrmBaseMDIEdit::dsMasterStateChange() {
 }
 
 void TfrmBaseMDIEdit::discardChanges() {
-    // The lines go with the header, whatever state the line grid is in.
-    if (TDataSet *lines = detailDataSet(); lines && lines->active()) {
-        lines->cancel();
-        lines->cancelUpdates();
+    // The lines go with the header, whatever state the line grids are in.
+    for (TDataSet *lines : lineDataSets()) {
+        if (lines->active()) {
+            lines->cancel();
+            lines->cancelUpdates();
+        }
     }
     if (TDataSet *header = masterDataSet(); header && header->active()) {
         header->cancel();
         header->cancelUpdates();
     }
+    updateSaveButton();
+}
+
+bool TfrmBaseMDIEdit::documentModified() const {
+    for (TDataSet *ds : editedDataSets())
+        if (ds->active() && ((ds->editing() && ds->modified()) || ds->hasPendingUpdates()))
+            return true;
+    return false;
+}
+
+bool TfrmBaseMDIEdit::settleBeforeMove() {
+    if (!documentModified())
+        return true;
+    const int answer = MessageBox(QStringLiteral("数据已变动,是否需要保存数据?"), QStringLiteral("询问"),
+                                  MsgIcon::Question, mbYes | mbNo | mbCancel, mbCancel);
+    if (answer == mbYes)
+        return SaveDocument();
+    if (answer == mbNo) {
+        discardChanges();
+        return true;
+    }
+    return false;
+}
+
+void TfrmBaseMDIEdit::btnAppendClick() {
+    TDataSet *header = masterDataSet();
+    if (!header || header->editing() || !settleBeforeMove())
+        return;
+    TfrmEditorBase::btnAppendClick();
+}
+
+void TfrmBaseMDIEdit::btnPriorClick() {
+    if (settleBeforeMove())
+        TfrmEditorBase::btnPriorClick();
+}
+
+void TfrmBaseMDIEdit::btnNextClick() {
+    if (settleBeforeMove())
+        TfrmEditorBase::btnNextClick();
 }
 
 bool TfrmBaseMDIEdit::SaveDocument() {
     TDataSet *header = masterDataSet();
-    TDataSet *lines = detailDataSet();
-    if (!header || !lines)
+    if (!header || !header->active())
         return false;
-    const auto headerMark = header->savepoint();
-    const auto linesMark = lines->savepoint();
-    try {
-        Transaction transaction(header->database());
-        if (header->state() == DataSetState::Edit)
-            BeforeStoredChange();
-        if (lines->editing())
-            lines->post();
-        header->post();
-        lines->applyUpdates();
-        header->applyUpdates();
-        SaveWithinTransaction();
-        transaction.commit();
-    } catch (const std::exception &e) {
-        if (!dynamic_cast<const EAbort *>(&e)) {
-            logSaveError(QString::fromUtf8(e.what()));
-            MessageBox(QStringLiteral("保存数据失败!"), QStringLiteral("保存"), MsgIcon::Information, mbOK,
-                       mbOK);
-        }
-        lines->rollbackTo(*linesMark);
-        header->rollbackTo(*headerMark);
-        restoreEditingControls();
+    const QList<TDataSet *> lineSets = lineDataSets();
+    const bool isNew = header->state() == DataSetState::Insert;
+    const bool stored = header->state() == DataSetState::Edit ||
+                        (!header->editing() && header->updateStatus() == UpdateStatus::Modified);
+    for (int attempt = 0;; ++attempt) {
+        bool numbered = false;
+        const std::exception_ptr error = runInTransaction(header->database(), [&] {
+            for (TDataSet *lines : lineSets)
+                if (lines->active())
+                    lines->post();
+            if (stored)
+                BeforeStoredChange();
+            if (isNew)
+                numbered = NumberDocument(attempt);
+            header->post();
+            for (TDataSet *lines : lineSets)
+                if (lines->active())
+                    lines->applyUpdates();
+            header->applyUpdates();
+            SaveWithinTransaction();
+        });
+        if (!error)
+            break;
+        if (numbered && attempt + 1 < kNumberAttempts && isUniqueViolation(error))
+            continue; // the number was taken meanwhile: the next one
+        reportSaveFailure(error);
         return false;
     }
     try {
@@ -160,6 +347,10 @@ bool TfrmBaseMDIEdit::SaveDocument() {
         MessageBox(QStringLiteral("数据已保存,但后续处理失败:") + QString::fromUtf8(e.what()),
                    QStringLiteral("保存"), MsgIcon::Warning, mbOK, mbOK);
     }
+    for (auto &set : m_lines)
+        if (set->ds)
+            set->stored.take(*set->ds);
+    updateSaveButton();
     return true;
 }
 
@@ -179,20 +370,18 @@ void TfrmBaseMDIEdit::btnDelClick() {
     if (MessageBox(QStringLiteral("删除数据后不可恢复,确定要删除数据吗?"), QStringLiteral("删除"),
                    MsgIcon::None, mbYes | mbNo, mbNo) != mbYes)
         return;
-    const auto headerMark = header->savepoint();
-    try {
-        Transaction transaction(header->database());
+    Database &db = header->database();
+    const std::exception_ptr error = runInTransaction(db, [&] {
         BeforeStoredChange();
         const Statement statement = GetDeleteDetailSQL();
+        ExecQuery->setDatabase(&db); // inside the delete's transaction
         if (!ExecQuery->execStatement(statement.sql, statement.values))
             throw DataSetError(ExecQuery->lastError());
         header->deleteRecord();
         header->applyUpdates();
-        transaction.commit();
-    } catch (const std::exception &) {
-        header->rollbackTo(*headerMark);
-        restoreEditingControls();
-        MessageBox(QStringLiteral("删除数据失败"), QStringLiteral("删除"), MsgIcon::Information, mbOK, mbOK);
+    });
+    if (error) {
+        reportDeleteFailure();
         return;
     }
     MasterAfterCancel(*header);
@@ -226,8 +415,10 @@ void TfrmBaseMDIEdit::grdListTitleBtnClick(int column) {
 bool TfrmBaseMDIEdit::escapeKey(QKeyEvent *event) {
     if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
         return false;
-    TDataSet *lines = detailDataSet();
-    if (lines && lines->editing())
+    bool lineEditing = false;
+    for (TDataSet *lines : lineDataSets())
+        lineEditing = lineEditing || lines->editing();
+    if (lineEditing)
         btnEditClick(); // drops every unsaved change of the document; the screen stays
     else
         closeScreen();
@@ -236,16 +427,21 @@ bool TfrmBaseMDIEdit::escapeKey(QKeyEvent *event) {
 
 void TfrmBaseMDIEdit::FormShow() {
     grdList->setTitleButtons(true);
+    if (TDataSet *header = masterDataSet()) {
+        header->setCachedUpdates(true);
+        m_lineHooks.connect(header, &TDataSet::afterScroll, [this](TDataSet &) { reloadLinkedLines(); });
+    }
+    registerLines(detailDataSet(), grdList);
     TfrmEditorBase::FormShow();
 }
 
 void TfrmBaseMDIEdit::FormClose() {
     ExecQuery->close();
     TDataSet *header = masterDataSet();
-    if (TDataSet *lines = detailDataSet())
+    m_lineHooks.disconnectAll();
+    for (TDataSet *lines : lineDataSets())
         lines->close();
-    if (header)
-        unhookMasterEvents(header);
+    unhookMasterEvents();
     if (header)
         header->close();
     SavedIDs.clear();

@@ -53,27 +53,18 @@ void TfrmBaseSDIEdit::switchInputs(bool editable) {
 
 bool TfrmBaseSDIEdit::SaveRecord() {
     TDataSet *ds = masterDataSet();
-    if (!ds)
+    if (!ds || !ds->active())
         return false;
-    const auto mark = ds->savepoint();
-    try {
-        Transaction transaction(ds->database());
+    const std::exception_ptr error = runInTransaction(ds->database(), [&] {
         ds->post();
         ApplyUpdates();
-        transaction.commit();
-        return true;
-    } catch (const EAbort &) {
-        // Stopped by whoever already told the user.
-    } catch (const std::exception &e) {
-        logSaveError(QString::fromUtf8(e.what()));
-        ds->rollbackTo(*mark);
-        restoreEditingControls();
-        MessageBox(QStringLiteral("保存数据失败!"), QStringLiteral("保存"), MsgIcon::Information, mbOK, mbOK);
+    });
+    if (error) {
+        reportSaveFailure(error);
         return false;
     }
-    ds->rollbackTo(*mark);
-    restoreEditingControls();
-    return false;
+    updateSaveButton();
+    return true;
 }
 
 void TfrmBaseSDIEdit::ApplyUpdates() {
@@ -89,6 +80,7 @@ void TfrmBaseSDIEdit::CancelChanges() {
     ds->cancel();
     if (ds->cachedUpdates())
         ds->cancelUpdates();
+    updateSaveButton();
 }
 
 void TfrmBaseSDIEdit::DeleteRecord() {
@@ -117,21 +109,20 @@ bool TfrmBaseSDIEdit::deleteWithQuestion() {
     if (MessageBox(QStringLiteral("删除数据后不可恢复,确定要删除数据吗?"), QStringLiteral("删除"),
                    MsgIcon::Warning, mbYes | mbNo, mbNo) != mbYes)
         return false;
-    const auto mark = ds->savepoint();
-    try {
+    std::exception_ptr error;
+    {
         WaitCursorGuard wait;
-        Transaction transaction(ds->database());
-        DeleteRecord();
-        ApplyUpdates();
-        transaction.commit();
-        MasterAfterCancel(*ds); // nothing is being edited any more
-        return true;
-    } catch (const std::exception &) {
-        ds->rollbackTo(*mark);
-        restoreEditingControls();
-        MessageBox(QStringLiteral("删除数据失败"), QStringLiteral("删除"), MsgIcon::Information, mbOK, mbOK);
+        error = runInTransaction(ds->database(), [&] {
+            DeleteRecord();
+            ApplyUpdates();
+        });
+    }
+    if (error) {
+        reportDeleteFailure();
         return false;
     }
+    MasterAfterCancel(*ds); // nothing is being edited any more
+    return true;
 }
 
 void TfrmBaseSDIEdit::FormClose() {
@@ -140,7 +131,7 @@ void TfrmBaseSDIEdit::FormClose() {
         owned->close();
     if (master) {
         master->close();
-        unhookMasterEvents(master);
     }
+    unhookMasterEvents();
     TfrmEditorBase::FormClose();
 }

@@ -616,14 +616,18 @@ void TDataSet::loadRows(QSqlQuery &q) {
             }
             values[i] = std::move(v);
         }
-        m_rows.push_back(m_arena.pack(values));
+        m_rows.push_back(m_arena->pack(values));
     }
     m_status.assign(m_rows.size(), UpdateStatus::Unmodified);
     m_gone.assign(m_rows.size(), false);
 }
 
 void TDataSet::clearRows() {
-    m_arena.clear();
+    // A savepoint may still need the old rows: it keeps their arena, the data set takes a new one.
+    if (m_arena.use_count() > 1)
+        m_arena = std::make_shared<rowstore::Arena>();
+    else
+        m_arena->clear();
     m_rows.clear();
     m_rows.shrink_to_fit();
     m_status.clear();
@@ -1030,11 +1034,42 @@ void TDataSet::setState(DataSetState state) {
     emit stateChanged();
 }
 
-void TDataSet::fire(const Notify &handler) {
-    if (handler) {
-        const Notify copy = handler; // the handler may replace itself
-        copy(*this);
-    }
+void TDataSet::fire(const TNotifyEvent &event) {
+    if (event)
+        event(*this);
+}
+
+TNotifyEvent::Id TNotifyEvent::connect(Handler handler) {
+    const Id id = m_nextId++;
+    m_added.emplace_back(id, std::move(handler));
+    return id;
+}
+
+void TNotifyEvent::disconnect(Id id) {
+    m_added.erase(
+        std::remove_if(m_added.begin(), m_added.end(), [id](const auto &h) { return h.first == id; }),
+        m_added.end());
+}
+
+void TNotifyEvent::operator()(TDataSet &ds) const {
+    // Handlers may connect, disconnect or replace handlers while they run: call copies.
+    const auto added = m_added;
+    const Handler own = m_own;
+    for (const auto &h : added)
+        h.second(ds);
+    if (own)
+        own(ds);
+}
+
+void TEventLinks::connect(TDataSet *ds, TNotifyEvent TDataSet::*event, TNotifyEvent::Handler handler) {
+    m_links.push_back({ds, event, (ds->*event).connect(std::move(handler))});
+}
+
+void TEventLinks::disconnectAll() {
+    for (const Link &link : m_links)
+        if (link.ds)
+            ((*link.ds).*link.event).disconnect(link.id);
+    m_links.clear();
 }
 
 void TDataSet::checkBrowseMode() {
@@ -1065,7 +1100,7 @@ void TDataSet::insert() {
 void TDataSet::startInsert(int viewPos) {
     const int slot = int(m_rows.size());
     m_buffer = QVector<QVariant>(m_dataFieldCount);
-    m_rows.push_back(m_arena.pack(m_buffer));
+    m_rows.push_back(m_arena->pack(m_buffer));
     m_status.push_back(UpdateStatus::Unmodified);
     m_gone.push_back(false);
     notifyAboutToInsert(viewPos);
@@ -1158,7 +1193,7 @@ void TDataSet::post() {
         }
     }
     const int slot = currentSlot();
-    const uint8_t *packed = m_arena.pack(m_buffer);
+    const uint8_t *packed = m_arena->pack(m_buffer);
     if (m_state == DataSetState::Insert) {
         if (m_cachedUpdates) {
             m_status[size_t(slot)] = UpdateStatus::Inserted;
@@ -1411,7 +1446,7 @@ void TDataSet::applyUpdates() {
         if (counter.isValid() && m_counterField >= 0) {
             QVector<QVariant> values = rowstore::unpack(m_rows[size_t(slot)], m_dataFieldCount);
             values[m_counterField] = counter;
-            m_rows[size_t(slot)] = m_arena.pack(values);
+            m_rows[size_t(slot)] = m_arena->pack(values);
         }
         m_status[size_t(slot)] = UpdateStatus::Unmodified;
         m_inserts.erase(slot);
@@ -1455,7 +1490,12 @@ void TDataSet::forEachPendingChange(
 
 std::shared_ptr<TDataSet::Savepoint> TDataSet::savepoint() const {
     auto mark = std::make_shared<Savepoint>();
-    mark->generation = m_generation;
+    mark->arena = m_arena;
+    mark->sql = m_sql;
+    mark->fields = m_fields;
+    mark->fieldIndex = m_fieldIndex;
+    mark->dataFieldCount = m_dataFieldCount;
+    mark->counterField = m_counterField;
     mark->state = m_state;
     mark->buffer = m_buffer;
     mark->assigned = m_assigned;
@@ -1472,8 +1512,18 @@ std::shared_ptr<TDataSet::Savepoint> TDataSet::savepoint() const {
 }
 
 void TDataSet::rollbackTo(const Savepoint &mark) {
-    if (mark.generation != m_generation)
-        throw DataSetError(QStringLiteral("数据集已重新打开,无法恢复"));
+    // Also after a close or re-open since the mark: the mark keeps the rows' arena and the fields.
+    if (m_arena != mark.arena) {
+        m_arena = mark.arena;
+        ++m_generation;
+    }
+    m_sql = mark.sql;
+    m_fields = mark.fields;
+    m_fieldIndex = mark.fieldIndex;
+    m_dataFieldCount = mark.dataFieldCount;
+    m_counterField = mark.counterField;
+    invalidateLookupIndex();
+    m_cachePacked = nullptr;
     m_buffer = mark.buffer;
     m_assigned = mark.assigned;
     m_modified = mark.modified;
@@ -1539,7 +1589,7 @@ double TDataSet::sum(int field) const {
 }
 
 size_t TDataSet::cacheBytes() const {
-    return m_arena.bytesReserved() + m_rows.capacity() * sizeof(const uint8_t *) +
+    return m_arena->bytesReserved() + m_rows.capacity() * sizeof(const uint8_t *) +
            m_status.capacity() * sizeof(UpdateStatus) + m_gone.capacity() / 8 +
            m_view.capacity() * sizeof(int);
 }

@@ -105,6 +105,42 @@ private:
     int m_index = -1;
 };
 
+// An event of a data set with any number of handlers. Assigning (`ds.afterScroll = fn`) sets the
+// one handler of the screen that owns the data set (nullptr removes it); bases and helpers add
+// theirs with connect() and remove them with disconnect(), so neither replaces the other. Added
+// handlers run first, in the order they were added, then the assigned one: a screen's own handler
+// sees what the bases did. A handler added or removed while the event runs takes effect the next
+// time it fires.
+class TNotifyEvent {
+public:
+    using Handler = std::function<void(TDataSet &)>;
+    using Id = int;
+
+    TNotifyEvent() = default;
+    TNotifyEvent(const TNotifyEvent &) = delete;
+    TNotifyEvent &operator=(const TNotifyEvent &) = delete;
+
+    TNotifyEvent &operator=(Handler handler) {
+        m_own = std::move(handler);
+        return *this;
+    }
+    TNotifyEvent &operator=(std::nullptr_t) {
+        m_own = nullptr;
+        return *this;
+    }
+    Id connect(Handler handler);
+    void disconnect(Id id);
+    // Some handler is set or connected.
+    explicit operator bool() const { return m_own || !m_added.empty(); }
+    int handlerCount() const { return int(m_added.size()) + (m_own ? 1 : 0); }
+    void operator()(TDataSet &ds) const;
+
+private:
+    Handler m_own;
+    std::vector<std::pair<Id, Handler>> m_added;
+    Id m_nextId = 1;
+};
+
 // How locate() compares.
 struct LocateOptions {
     bool caseInsensitive = false;
@@ -254,7 +290,8 @@ public:
         const std::function<void(UpdateStatus, const RowView &stored, const RowView &current)> &fn) const;
 
     // Undo support for a save that fails after the record was posted or the updates applied: the
-    // state, the record being edited and the pending changes as they were at the mark.
+    // state, the record being edited and the pending changes as they were at the mark, also when
+    // the data set was closed or re-opened since (the mark keeps its rows). Never throws.
     class Savepoint;
     std::shared_ptr<Savepoint> savepoint() const;
     void rollbackTo(const Savepoint &mark);
@@ -291,14 +328,15 @@ public:
     // Memory held by the cached rows (arena and row tables), for the benchmarks.
     size_t cacheBytes() const;
 
-    // ---- Events (one handler each; assign nullptr to remove) -----------------------------------
-    Notify beforeOpen, afterOpen, beforeClose, afterClose;
-    Notify beforeInsert, onNewRecord, afterInsert;
-    Notify beforeEdit, afterEdit;
-    Notify beforePost, afterPost;
-    Notify beforeCancel, afterCancel;
-    Notify beforeDelete, afterDelete;
-    Notify beforeScroll, afterScroll;
+    // ---- Events (any number of handlers, see TNotifyEvent) -------------------------------------
+    TNotifyEvent beforeOpen, afterOpen, beforeClose, afterClose;
+    TNotifyEvent beforeInsert, onNewRecord, afterInsert;
+    TNotifyEvent beforeEdit, afterEdit;
+    TNotifyEvent beforePost, afterPost;
+    TNotifyEvent beforeCancel, afterCancel;
+    TNotifyEvent beforeDelete, afterDelete;
+    TNotifyEvent beforeScroll, afterScroll;
+    // The answer to a failed post: one handler (assign nullptr to remove).
     PostErrorHandler onPostError;
 
 signals:
@@ -349,7 +387,7 @@ private:
     void startInsert(int viewPos);
     void scrollTo(int row);
     void setState(DataSetState state);
-    void fire(const Notify &handler);
+    void fire(const TNotifyEvent &event);
     void postRecord();
     void checkRequired() const;
     void writeRecordNow();
@@ -384,7 +422,7 @@ private:
     QHash<QString, FieldOptions> m_fieldOptions;
     int m_dataFieldCount = 0;
 
-    rowstore::Arena m_arena;
+    std::shared_ptr<rowstore::Arena> m_arena = std::make_shared<rowstore::Arena>();
     std::vector<const uint8_t *> m_rows;               // the current bytes of every row slot
     std::vector<UpdateStatus> m_status;                // pending change per slot
     std::vector<bool> m_gone;                          // dropped slots (cancelled new rows, applied deletes)
@@ -429,7 +467,12 @@ public:
 
 private:
     friend class TDataSet;
-    int generation = 0;
+    std::shared_ptr<rowstore::Arena> arena; // keeps the rows of the mark alive
+    QVector<SqlLine> sql;
+    std::vector<FieldDef> fields;
+    QHash<QString, int> fieldIndex;
+    int dataFieldCount = 0;
+    int counterField = -1;
     DataSetState state = DataSetState::Inactive;
     QVector<QVariant> buffer;
     std::vector<bool> assigned;
@@ -495,4 +538,26 @@ public:
 
 private:
     QPointer<TDataSet> m_ds;
+};
+
+// Handlers a screen connected to data-set events, removed together (at the latest when the links
+// go). A data set that is gone is skipped.
+class TEventLinks {
+public:
+    TEventLinks() = default;
+    ~TEventLinks() { disconnectAll(); }
+    TEventLinks(const TEventLinks &) = delete;
+    TEventLinks &operator=(const TEventLinks &) = delete;
+
+    void connect(TDataSet *ds, TNotifyEvent TDataSet::*event, TNotifyEvent::Handler handler);
+    void disconnectAll();
+    bool empty() const { return m_links.empty(); }
+
+private:
+    struct Link {
+        QPointer<TDataSet> ds;
+        TNotifyEvent TDataSet::*event;
+        TNotifyEvent::Id id;
+    };
+    std::vector<Link> m_links;
 };

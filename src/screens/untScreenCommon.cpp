@@ -1,8 +1,13 @@
 #include "untScreenCommon.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QToolBar>
 
+#include "untDBCtrls.h"
 #include "untDBGrid.h"
 #include "untDataSet.h"
 #include "untDates.h"
@@ -147,6 +152,73 @@ QString ModifyInfoText(TDataSet &ds, const QString &timeLabel, const QString &by
         return {};
     return timeLabel + displayformat::dateTimeText(time.toDateTime()) + byLabel +
            ds.value(QStringLiteral("Mender")).toString();
+}
+
+void LinkAuditFields(TEventLinks &links, TDataSet *ds) {
+    links.connect(ds, &TDataSet::afterInsert, [](TDataSet &set) { SetCreatedBy(set); });
+    links.connect(ds, &TDataSet::afterEdit, [](TDataSet &set) { SetModifiedBy(set); });
+}
+
+void LinkModifyInfo(TEventLinks &links, TDataSet *ds, TStatusBar *bar, const QString &timeLabel,
+                    const QString &byLabel) {
+    links.connect(ds, &TDataSet::afterScroll, [bar, timeLabel, byLabel](TDataSet &set) {
+        bar->setPanelText(1, ModifyInfoText(set, timeLabel, byLabel));
+    });
+}
+
+TFieldGrid::TFieldGrid(QWidget *panel, TDataSource *source, int pairsPerLine)
+    : m_panel(panel), m_source(source), m_grid(new QGridLayout(panel)), m_pairsPerLine(pairsPerLine) {}
+
+void TFieldGrid::newLine() {
+    if (m_column != 0) {
+        ++m_line;
+        m_column = 0;
+    }
+}
+
+void TFieldGrid::place(const QString &label, QWidget *input, const char *name, const QString &field,
+                       bool wide) {
+    input->setObjectName(QString::fromLatin1(name));
+    if (auto *control = dynamic_cast<TDBControl *>(input); control && !field.isEmpty()) {
+        control->setDataSource(m_source);
+        control->setDataField(field);
+    }
+    if (wide)
+        newLine();
+    if (!label.isEmpty())
+        m_grid->addWidget(new QLabel(label, m_panel), m_line, m_column);
+    const int lastColumn = m_pairsPerLine * 2 - 1;
+    m_grid->addWidget(input, m_line, m_column + 1, 1, wide ? lastColumn - m_column : 1);
+    m_column += 2;
+    if (wide || m_column > lastColumn) {
+        ++m_line;
+        m_column = 0;
+    }
+}
+
+TDelayedSearch::TDelayedSearch(QLineEdit *edit, std::function<void()> search, int delayMs)
+    : QObject(edit), m_timer(new QTimer(this)), m_search(std::move(search)) {
+    m_timer->setSingleShot(true);
+    m_timer->setInterval(delayMs);
+    connect(m_timer, &QTimer::timeout, this, [this] { RunGuarded([this] { m_search(); }); });
+    connect(edit, &QLineEdit::textChanged, this, &TDelayedSearch::trigger);
+}
+
+void TDelayedSearch::trigger() {
+    m_timer->start();
+}
+
+void TDelayedSearch::runNow() {
+    m_timer->stop();
+    m_search();
+}
+
+bool TDelayedSearch::pending() const {
+    return m_timer->isActive();
+}
+
+int TDelayedSearch::delayMs() const {
+    return m_timer->interval();
 }
 
 WaitCursorGuard::WaitCursorGuard() {

@@ -9,10 +9,16 @@
 
 #include <QAction>
 
+class QGridLayout;
+class QLineEdit;
+class QTimer;
 class QToolBar;
 class QWidget;
 class TDataSet;
+class TDataSource;
 class TDBGrid;
+class TEventLinks;
+class TStatusBar;
 
 // Pictures of the tool buttons, by the image numbers of the shared tool image list (0 save, 1 new,
 // 2 delete, 4 prior, 5 next, 7 refresh, 8 print, 10 close, 12 cancel, 13 delete row, 14 add row,
@@ -77,6 +83,63 @@ void SetModifiedBy(TDataSet &ds);
 // The modification line of a status bar: empty when ModifyTime is null (or there is no row),
 // otherwise timeLabel + ModifyTime + byLabel + Mender.
 QString ModifyInfoText(TDataSet &ds, const QString &timeLabel, const QString &byLabel);
+
+// A screen that edits a data set without an editor base keeps its audit fields through these:
+// SetCreatedBy after insert and SetModifiedBy after edit, connected through `links`.
+void LinkAuditFields(TEventLinks &links, TDataSet *ds);
+// Panel 1 of `bar` shows the modification line of the current row after every scroll.
+void LinkModifyInfo(TEventLinks &links, TDataSet *ds, TStatusBar *bar, const QString &timeLabel,
+                    const QString &byLabel);
+
+// Labelled inputs on an editor's panel, in tab order: `pairsPerLine` label/input pairs a line; a
+// wide input takes a line of its own and spans the remaining columns. Data-aware inputs are bound
+// to the source and the field given.
+class TFieldGrid {
+public:
+    TFieldGrid(QWidget *panel, TDataSource *source, int pairsPerLine = 2);
+
+    // Places `input` named `name` after the label (none when empty) and returns it.
+    template <class Input>
+    Input *add(const QString &label, Input *input, const char *name, const QString &field = QString(),
+               bool wide = false) {
+        place(label, input, name, field, wide);
+        return input;
+    }
+    void place(const QString &label, QWidget *input, const char *name, const QString &field, bool wide);
+    // Continues on a new line.
+    void newLine();
+    QGridLayout *layout() const { return m_grid; }
+
+private:
+    QWidget *m_panel;
+    TDataSource *m_source;
+    QGridLayout *m_grid;
+    int m_pairsPerLine;
+    int m_line = 0;
+    int m_column = 0;
+};
+
+// A search that queries on every change of a text box runs once typing has paused for `delayMs`,
+// so a large table stays responsive while the user types. trigger() (also on every text change)
+// restarts the pause; runNow() runs a pending or a fresh search at once (a click on a check box
+// of the filter, tests); errors go where every unhandled error goes.
+class TDelayedSearch : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultDelayMs = 300;
+
+    TDelayedSearch(QLineEdit *edit, std::function<void()> search, int delayMs = kDefaultDelayMs);
+
+    void trigger();
+    void runNow();
+    // A search is waiting for the pause to end.
+    bool pending() const;
+    int delayMs() const;
+
+private:
+    QTimer *m_timer;
+    std::function<void()> m_search;
+};
 
 // The hourglass for the life of the guard.
 class WaitCursorGuard {

@@ -22,6 +22,17 @@ QString errorText(const QSqlError &e) {
 DbError::DbError(const QString &message, const QString &statement)
     : std::runtime_error(message.toStdString()), m_message(message), m_statement(statement) {}
 
+DbError DbError::fromSql(const QSqlError &error, const QString &statement) {
+    DbError e(errorText(error), statement);
+    // PostgreSQL's SQLSTATE; SQLite's extended result codes of a unique or primary key (or the
+    // message, when the driver gives the primary code only).
+    const QString code = error.nativeErrorCode();
+    e.m_uniqueViolation = code == QLatin1String("23505") || code == QLatin1String("2067") ||
+                          code == QLatin1String("1555") ||
+                          error.databaseText().contains(QLatin1String("UNIQUE constraint failed"));
+    return e;
+}
+
 Database::Database(const QString &connectionName, Dialect::Kind kind)
     : m_name(connectionName), m_dialect(Dialect::create(kind)) {}
 
@@ -105,7 +116,7 @@ void Database::run(QSqlQuery &query, const QVariantList &values) const {
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, m_dialect->toDb(values.at(i)));
     if (!query.exec())
-        throw DbError(errorText(query.lastError()), query.lastQuery());
+        throw DbError::fromSql(query.lastError(), query.lastQuery());
 }
 
 QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const {
@@ -119,7 +130,7 @@ QSqlQuery Database::exec(const QString &sql, const QVariantList &values) const {
     q.setForwardOnly(true);
     const QString text = m_dialect->sql(sql);
     if (!q.exec(text))
-        throw DbError(errorText(q.lastError()), text);
+        throw DbError::fromSql(q.lastError(), text);
     return q;
 }
 
@@ -170,18 +181,35 @@ void Transaction::rollback() {
 void Transaction::finish(bool commit) {
     if (!m_open)
         return;
-    m_open = false;
-    m_db.m_depth = m_level;
     if (m_level == 0) {
         QSqlDatabase h = m_db.handle();
         const bool ok = commit ? h.commit() : h.rollback();
+        const QString error = ok ? QString() : errorText(h.lastError());
+        // A refused COMMIT can leave the transaction open (SQLite keeps it on a busy database or a
+        // deferred constraint): end it, so that nothing stays open behind the program's back.
+        if (!ok && commit)
+            h.rollback();
+        m_open = false;
+        m_db.m_depth = m_level;
         if (!ok)
-            throw DbError(errorText(h.lastError()),
-                          commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
-    } else if (commit) {
-        m_db.exec(QStringLiteral("RELEASE SAVEPOINT warv_sp%1").arg(m_level));
-    } else {
-        m_db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT warv_sp%1").arg(m_level));
-        m_db.exec(QStringLiteral("RELEASE SAVEPOINT warv_sp%1").arg(m_level));
+            throw DbError(error, commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+        return;
     }
+    m_open = false;
+    m_db.m_depth = m_level;
+    if (commit) {
+        try {
+            m_db.exec(QStringLiteral("RELEASE SAVEPOINT warv_sp%1").arg(m_level));
+            return;
+        } catch (...) {
+            rollbackSavepoint();
+            throw;
+        }
+    }
+    rollbackSavepoint();
+}
+
+void Transaction::rollbackSavepoint() {
+    m_db.exec(QStringLiteral("ROLLBACK TO SAVEPOINT warv_sp%1").arg(m_level));
+    m_db.exec(QStringLiteral("RELEASE SAVEPOINT warv_sp%1").arg(m_level));
 }

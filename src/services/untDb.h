@@ -18,10 +18,14 @@ public:
     DbError(const QString &message, const QString &statement = {});
     const QString &message() const { return m_message; }
     const QString &statement() const { return m_statement; }
+    // The statement broke a unique key (a number or code that is taken).
+    bool isUniqueViolation() const { return m_uniqueViolation; }
+    static DbError fromSql(const class QSqlError &error, const QString &statement);
 
 private:
     QString m_message;
     QString m_statement;
+    bool m_uniqueViolation = false;
 };
 
 // One open connection and the dialect of its back-end. The program has one shared instance (the
@@ -82,11 +86,14 @@ public:
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
 
+    // Throws DbError when the database refuses; the transaction is then rolled back and closed.
     void commit();
     void rollback();
+    bool isOpen() const { return m_open; }
 
 private:
     void finish(bool commit);
+    void rollbackSavepoint();
     Database &m_db;
     int m_level;
     bool m_open = true;

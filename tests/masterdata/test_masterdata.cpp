@@ -185,6 +185,15 @@ protected:
             {QString::fromLatin1(id), QString::fromUtf8(name), GetHZPY(QString::fromUtf8(name)),
              GetWBBM(QString::fromUtf8(name)), stopped});
     }
+    // Types into the search box: nothing is queried before typing pauses; then the search runs.
+    void typeSearch(TfrmEmployeeList *list, const QString &text) {
+        const QStringList before = listedIds(list);
+        list->edtFind->setText(text);
+        ASSERT_TRUE(list->findDelay->pending());
+        EXPECT_EQ(listedIds(list), before);
+        list->findDelay->runNow();
+        EXPECT_FALSE(list->findDelay->pending());
+    }
     QStringList listedIds(TfrmEmployeeList *list) {
         QStringList ids;
         for (int r = 0; r < list->AQryEmployee->rowCount(); ++r)
@@ -214,13 +223,13 @@ TEST_P(EmployeeTest, SearchFindsByPartOfTheInitialsAndTheStopFilterShowsLeavers)
     addEmployee("0003", "O'Neil 100%");
     QPointer<TfrmEmployeeList> list = open<TfrmEmployeeList>();
     EXPECT_EQ(listedIds(list).size(), 2);
-    list->edtFind->setText(GetHZPY(QStringLiteral("张三")).left(1).toLower());
+    typeSearch(list, GetHZPY(QStringLiteral("张三")).left(1).toLower());
     EXPECT_EQ(listedIds(list), QStringList({"0001"}));
-    list->edtFind->setText(QStringLiteral("'Neil 100%"));
+    typeSearch(list, QStringLiteral("'Neil 100%"));
     EXPECT_EQ(listedIds(list), QStringList({"0003"}));
-    list->edtFind->setText(QStringLiteral("%"));
+    typeSearch(list, QStringLiteral("%"));
     EXPECT_EQ(listedIds(list), QStringList({"0003"}));
-    list->edtFind->setText(QStringLiteral("李"));
+    typeSearch(list, QStringLiteral("李"));
     EXPECT_TRUE(listedIds(list).isEmpty());
     list->cbStop->click();
     EXPECT_EQ(listedIds(list), QStringList({"0002"}));
@@ -228,7 +237,7 @@ TEST_P(EmployeeTest, SearchFindsByPartOfTheInitialsAndTheStopFilterShowsLeavers)
     EXPECT_EQ(list->grdList->model()->index(0, status).data().toString(), QStringLiteral("离职"));
     EXPECT_EQ(list->grdList->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(),
               QColor(QRgb(OperatorInfo().StopColor)));
-    list->edtFind->clear();
+    typeSearch(list, QString());
     EXPECT_EQ(listedIds(list).size(), 3);
     action(list, "btnRefresh")->trigger();
     EXPECT_EQ(listedIds(list).size(), 3);

@@ -16,6 +16,8 @@ class EditorTest : public BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
+        if (IsSkipped())
+            return;
         setPinnedNow(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
         savedOperator = OperatorInfo();
         OperatorInfo().OperatorName = QStringLiteral("测试员");
@@ -24,6 +26,10 @@ protected:
         db().exec(QStringLiteral("insert into Employee (ID, Name) values ('0001', '张三')"));
     }
     void TearDown() override {
+        if (IsSkipped()) {
+            BackendTest::TearDown();
+            return;
+        }
         delete editor.data();
         OperatorInfo() = savedOperator;
         RunInfo().ProgramDir = savedProgramDir;
@@ -94,7 +100,7 @@ TEST_P(EditorTest, ResultingStatesUnderTheOpeningProtocol) {
     EXPECT_EQ(employees(), 2);
     action(editor, "btnAppend")->trigger();
     checkState(editor, again);
-    EXPECT_TRUE(editor->edtName->hasFocus() || !QApplication::focusWidget());
+    EXPECT_EQ(editor->focusWidget(), editor->edtName); // FocusFirstInput ran
 }
 
 TEST_P(EditorTest, SavingTwiceInARowAppendsToTheSameDataSet) {
@@ -111,6 +117,23 @@ TEST_P(EditorTest, SavingTwiceInARowAppendsToTheSameDataSet) {
     EXPECT_EQ(db().scalar(QStringLiteral("select Creator from Employee where ID = '0003'")).toString(),
               QStringLiteral("测试员"));
     EXPECT_TRUE(action(editor, "btnAppend")->isEnabled());
+}
+
+TEST_P(EditorTest, ARecordLeftWithPriorIsStillSavedOrAskedFor) {
+    open(TestEditor::omNew);
+    editor->query->setValue(QStringLiteral("ID"), QStringLiteral("0002"));
+    action(editor, "btnPost")->trigger();
+    action(editor, "btnAppend")->trigger();
+    editor->query->setValue(QStringLiteral("ID"), QStringLiteral("0003"));
+    editor->query->setValue(QStringLiteral("Name"), QStringLiteral("王五"));
+    action(editor, "btnPrior")->trigger(); // the browse check posts it into the cache only
+    ASSERT_FALSE(editor->query->editing());
+    EXPECT_TRUE(action(editor, "btnPost")->isEnabled());
+    testMessages().script({mbYes});
+    EXPECT_TRUE(editor->closeScreen());
+    EXPECT_EQ(testMessages().lastText(), QStringLiteral("数据已变动,是否需要保存数据?"));
+    EXPECT_EQ(db().scalar(QStringLiteral("select Name from Employee where ID = '0003'")).toString(),
+              QStringLiteral("王五"));
 }
 
 TEST_P(EditorTest, AViewedRecordClosesOnEscWithoutAQuestion) {
@@ -243,12 +266,18 @@ class DocumentTest : public BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
+        if (IsSkipped())
+            return;
         savedProgramDir = RunInfo().ProgramDir;
         RunInfo().ProgramDir = logDir.path() + QLatin1Char('/');
         db().exec(QStringLiteral("insert into WlrkMaster (ID) values ('RK1')"));
         db().exec(QStringLiteral("insert into WlrkList (ID, StuffID, Amount) values ('RK1', 'A1', 2)"));
     }
     void TearDown() override {
+        if (IsSkipped()) {
+            BackendTest::TearDown();
+            return;
+        }
         delete doc.data();
         RunInfo().ProgramDir = savedProgramDir;
         BackendTest::TearDown();

@@ -10,11 +10,17 @@ class GridEditTest : public BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
+        if (IsSkipped())
+            return;
         setPinnedNow(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
         savedOperator = OperatorInfo();
         OperatorInfo().OperatorName = QStringLiteral("测试员");
     }
     void TearDown() override {
+        if (IsSkipped()) {
+            BackendTest::TearDown();
+            return;
+        }
         delete screen.data();
         OperatorInfo() = savedOperator;
         clearPinnedNow();

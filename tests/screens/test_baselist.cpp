@@ -14,9 +14,15 @@ class ListTest : public BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
+        if (IsSkipped())
+            return;
         setPinnedNow(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
     }
     void TearDown() override {
+        if (IsSkipped()) {
+            BackendTest::TearDown();
+            return;
+        }
         delete list.data();
         TSaveDialog::setChooser(nullptr);
         clearPinnedNow();
@@ -55,6 +61,18 @@ TEST_P(ListTest, AnEmptyListOffersNoRecordButtonsButCtrlEnterStillViews) {
     EXPECT_EQ(list->printed, 0);
     pressKey(list->dtp1, Qt::Key_N, Qt::ControlModifier);
     EXPECT_EQ(list->appended, 1);
+}
+
+TEST_P(ListTest, ATitleSortKeepsItsMarkerAndItsOrderAcrossARefresh) {
+    addWarehouse("001", "乙库");
+    addWarehouse("002", "甲库");
+    show();
+    list->grdListTitleBtnClick(1); // 名称, ascending in pinyin order: 甲 before 乙
+    EXPECT_EQ(list->grdList->sortMarker(1), SortMarker::Down);
+    action(list, "btnRefresh")->trigger();
+    // What the marker says is what the rows show.
+    EXPECT_EQ(list->grdList->sortMarker(1), SortMarker::Down);
+    EXPECT_EQ(list->query->value(QStringLiteral("ID")).toString(), QStringLiteral("002"));
 }
 
 TEST_P(ListTest, ButtonsFollowRowsAndShortcutsReachTheOperations) {

@@ -233,11 +233,14 @@ TEST_P(DataSetTest, OldValuesShowTheStoredRowUntilApplied) {
     ds->applyUpdates();
     EXPECT_EQ(ds->oldValue(QStringLiteral("Name")).toString(), QStringLiteral("乙"));
     ds->deleteRecord();
+    int deletedSeen = 0;
     ds->forEachPendingChange([&](UpdateStatus status, const RowView &stored, const RowView &current) {
+        ++deletedSeen;
         EXPECT_EQ(status, UpdateStatus::Deleted);
         EXPECT_EQ(stored.value(QStringLiteral("Name")).toString(), QStringLiteral("乙"));
         EXPECT_TRUE(current.value(QStringLiteral("Name")).isNull());
     });
+    EXPECT_EQ(deletedSeen, 1);
 }
 
 TEST_P(DataSetTest, CachedInsertLearnsItsCounterOnApply) {

@@ -45,6 +45,8 @@ class GridTest : public BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
+        if (IsSkipped())
+            return;
         const char *rows[][4] = {
             {"RK1", "A2", "3", "10.005"}, {"RK1", "A1", "1.5", "2"}, {"RK2", "A3", "2", "0.5"}};
         for (const auto &r : rows)
@@ -76,6 +78,10 @@ protected:
         GSSSInfo().JEFormat = QStringLiteral("#,##0.00");
     }
     void TearDown() override {
+        if (IsSkipped()) {
+            BackendTest::TearDown();
+            return;
+        }
         GSSSInfo() = saved;
         BackendTest::TearDown();
     }

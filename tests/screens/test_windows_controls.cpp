@@ -36,6 +36,10 @@ public:
 class WindowTest : public BackendTest {
 protected:
     void TearDown() override {
+        if (IsSkipped()) {
+            BackendTest::TearDown();
+            return;
+        }
         for (TfrmBase *s : TfrmBase::openScreens())
             delete s;
         settle();
@@ -120,6 +124,8 @@ class ControlTest : public BackendTest {
 protected:
     void SetUp() override {
         BackendTest::SetUp();
+        if (IsSkipped())
+            return;
         db().exec(QStringLiteral("insert into Ck (ID, Name) values ('001', '原料库'), ('002', '成品库')"));
         db().exec(
             QStringLiteral("insert into Employee (ID, Name, Birthday, [Stop]) values ('0001', '张三', ?, 1)"),
@@ -244,18 +250,22 @@ TEST_P(ControlTest, LookupComboShowsNamesAndWritesTheKey) {
 }
 
 TEST_P(ControlTest, ButtonEditRunsItsPickerAndIsSwitchedWithTheInputs) {
-    TDBButtonEdit edit;
-    edit.setDataSource(&source);
-    edit.setDataField(QStringLiteral("Name"));
+    TestEditor editor;
+    auto *edit = new TDBButtonEdit(editor.pnlContent);
+    edit->setDataSource(&source);
+    edit->setDataField(QStringLiteral("Name"));
     int picks = 0;
-    edit.onButtonClick = [&] {
+    edit->onButtonClick = [&] {
         ++picks;
     };
-    edit.button()->trigger();
+    edit->button()->trigger();
     EXPECT_EQ(picks, 1);
-    edit.setControlReadOnly(true);
-    EXPECT_FALSE(edit.button()->isEnabled());
-    EXPECT_TRUE(edit.isReadOnly());
+    editor.SetInputsEditable(false);
+    EXPECT_FALSE(edit->button()->isEnabled());
+    EXPECT_TRUE(edit->isReadOnly());
+    editor.SetInputsEditable(true);
+    EXPECT_TRUE(edit->button()->isEnabled());
+    EXPECT_FALSE(edit->isReadOnly());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, WindowTest, ::testing::Values(Backend::Sqlite), backendName);

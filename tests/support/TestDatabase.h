@@ -1,5 +1,7 @@
 #pragma once
 
+#include <stdexcept>
+
 #include "untDb.h"
 #include "untGDI.h"
 
@@ -56,8 +58,13 @@ class BackendTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override;
     void TearDown() override;
-    Database &db() { return m_test->db(); }
-    TestDatabase &testDb() { return *m_test; }
+    // A skipped test has no database: a fixture that goes on after the skip fails instead of crashing.
+    Database &db() { return testDb().db(); }
+    TestDatabase &testDb() {
+        if (!m_test)
+            throw std::logic_error("no test database (the test was skipped)");
+        return *m_test;
+    }
     bool isPostgres() const { return GetParam() == Backend::Postgres; }
 
     std::unique_ptr<TestDatabase> m_test;
