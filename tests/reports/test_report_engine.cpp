@@ -121,6 +121,30 @@ TEST_F(ReportPreparation, BreaksPagesRepeatsHeadingsAndNumbersThePages) {
     EXPECT_DOUBLE_EQ(prepared.pages[0].find("mmoPage")->rect.top(), 85.0);
 }
 
+TEST_F(ReportPreparation, TheSummaryEndsTheLastPageAboveItsFooter) {
+    const QByteArray summary =
+        "<summary height=\"10\"><memo name=\"mmoSummary\" width=\"80\">经办人</memo></summary>";
+    struct Case {
+        int rows;
+        int pages; // 11 rows with their heading, title and total fill page 1: the summary moves on
+    };
+    for (const Case c : {Case{3, 1}, Case{11, 2}}) {
+        SCOPED_TRACE(c.rows);
+        Report report = load(smallReport(kListBody + summary));
+        report.setDataSet(kMasterDataSet, numbered(c.rows));
+        const PreparedReport prepared = report.prepare();
+        ASSERT_EQ(prepared.pageCount(), c.pages);
+        for (int p = 0; p < c.pages; ++p)
+            EXPECT_EQ(prepared.pages[p].texts("mmoPage"),
+                      QStringList{QStringLiteral("第 %1 页 共 %2 页").arg(p + 1).arg(c.pages)});
+        const PreparedPage &last = prepared.pages[c.pages - 1];
+        ASSERT_EQ(last.texts("mmoSummary").size(), 1);
+        EXPECT_LE(last.find("mmoSummary")->rect.bottom(), last.find("mmoPage")->rect.top());
+        if (c.pages == 1)
+            EXPECT_GE(last.find("mmoSummary")->rect.top(), last.find("mmoSumAmount")->rect.bottom());
+    }
+}
+
 TEST_F(ReportPreparation, KeepsAHeadingWithItsFirstRow) {
     // Title and twelve 5 mm static bands fill page 1 down to 80 mm of 85: the heading would fit,
     // the first row after it would not.

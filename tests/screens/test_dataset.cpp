@@ -1,4 +1,5 @@
 #include "TestDatabase.h"
+#include "untDBGrid.h"
 #include "untDataSet.h"
 #include "untSimpleBase.h"
 
@@ -241,6 +242,24 @@ TEST_P(DataSetTest, OldValuesShowTheStoredRowUntilApplied) {
         EXPECT_TRUE(current.value(QStringLiteral("Name")).isNull());
     });
     EXPECT_EQ(deletedSeen, 1);
+}
+
+TEST_P(DataSetTest, CancelUpdatesGivesAChangedRowItsStoredValuesBack) {
+    addWarehouse(QStringLiteral("001"), QStringLiteral("原料库"));
+    auto ds = warehouses(true);
+    TDBGrid grid;
+    TDataSource source;
+    source.setDataSet(ds.get());
+    grid.setDataSource(&source);
+    grid.setColumns({TColumn(QStringLiteral("Name"), QStringLiteral("名称"))});
+    ds->edit();
+    ds->setValue(QStringLiteral("Name"), QStringLiteral("改过"));
+    ds->post();
+    ds->cancelUpdates();
+    EXPECT_EQ(ds->value(QStringLiteral("Name")).toString(), QStringLiteral("原料库"));
+    EXPECT_EQ(grid.model()->index(0, 0).data().toString(), QStringLiteral("原料库"));
+    EXPECT_EQ(ds->updateStatus(), UpdateStatus::Unmodified);
+    EXPECT_FALSE(ds->hasPendingUpdates());
 }
 
 TEST_P(DataSetTest, CachedInsertLearnsItsCounterOnApply) {

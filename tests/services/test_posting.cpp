@@ -197,6 +197,19 @@ TEST_P(PostingTest, FailureInsideCallersTransactionRollsBackEverything) {
     EXPECT_EQ(count(QStringLiteral("WlAnalyzer")), 1);
 }
 
+TEST_P(PostingTest, APostingOutsideATransactionIsWholeOrNothing) {
+    StockPosting posting(db());
+    posting.post(wh, QStringLiteral("*001"), screw, QStringLiteral("10"), QStringLiteral("10"), day1);
+    // The ledger can no longer be written; the balance row could.
+    db().clearCache();
+    db().exec(QStringLiteral("alter table WlAnalyzer rename to WlAnalyzerGone"));
+    EXPECT_THROW(
+        posting.post(wh, QStringLiteral("*003"), screw, QStringLiteral("4"), QStringLiteral("4"), day1),
+        DbError);
+    EXPECT_DOUBLE_EQ(balance(wh, screw).amount, 10);
+    EXPECT_EQ(db().transactionDepth(), 0);
+}
+
 TEST_P(PostingTest, KeysMatchWithoutRegardToCase) {
     StockPosting posting(db());
     addItem(QStringLiteral("A01"), QStringLiteral("甲"), QString(), QString(), QStringLiteral("01"));
