@@ -5,6 +5,8 @@
 #include "untDM.h"
 #include "untFirstStart.h"
 #include "untGlobalUI.h"
+#include "untInputMethodSwitch.h"
+#include "untLinkStore.h"
 #include "untMainWindow.h"
 #include "untMessages.h"
 #include "untRecords.h"
@@ -108,6 +110,7 @@ int runGui(const Options &o) {
     WidgetMessages messages;
     setMessageService(&messages);
     RegisterProgramScreens();
+    imeswitch::install();
 
     auto splash = std::make_unique<TfrmSplash>();
     splash->showAndPaint();

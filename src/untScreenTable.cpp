@@ -4,6 +4,10 @@
 #include "untCK.h"
 #include "untCorp.h"
 #include "untEmployeeList.h"
+#include "untGRSZ.h"
+#include "untGsss.h"
+#include "untModiyfPassword.h"
+#include "untOperator.h"
 #include "untScreenRegistry.h"
 
 #include <vector>
@@ -24,6 +28,10 @@ const std::vector<ScreenEntry> &screenTable() {
         ChildScreen<TfrmCorp>("acCorpInfo"),
         ChildScreen<TfrmCK>("acCk"),
         ChildScreen<TfrmEmployeeList>("acYg"),
+        ChildScreen<TfrmOperator>("acUserManage"),
+        DialogScreen<TfrmModifyPassword>("acModifyPassword"),
+        DialogScreen<TfrmGsss>("acGsss"),
+        DialogScreen<TfrmGRSZ>("acGrss"),
     };
     return rows;
 }

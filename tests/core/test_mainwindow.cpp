@@ -204,9 +204,15 @@ class RightsTest : public CoreUiTest {};
 
 TEST_P(RightsTest, RightsStringEnablesActionsByPosition) {
     const RightsCase cases[] = {
-        {"1010", "1010", false, {2, 4}},   {"administrator", "000", true, {}},
-        {"short string", "0", false, {1}}, {"full string", "1111111111111111111111111110", false, {28}},
-        {"empty", "", false, {}},
+        {"1010", "1010", false, {2, 4, 25}},
+        {"administrator", "000", true, {}},
+        // Beyond a short string the actions keep their state, except user management (25).
+        {"short string", "0", false, {1, 25}},
+        {"full string", "1111111111111111111111111110", false, {28}},
+        {"empty", "", false, {25}},
+        {"user management granted", "0000000000000000000000001", false, {1,  2,  3,  4,  5,  6,  7,  8,
+                                                                         9,  10, 11, 12, 13, 14, 15, 16,
+                                                                         17, 18, 19, 20, 21, 22, 23, 24}},
     };
     for (const RightsCase &c : cases) {
         SCOPED_TRACE(c.name);

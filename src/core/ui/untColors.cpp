@@ -53,6 +53,9 @@ const std::pair<const char *, QPalette::ColorRole> kSystemColors[] = {
     {"clMenuBar", QPalette::Window},
 };
 
+// The first 20 named colours are the standard and extended ones; the rest are aliases.
+constexpr int kOfferedNamedColors = 20;
+
 unsigned fromStoredOrder(unsigned bgr) {
     return ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
 }
@@ -97,4 +100,13 @@ QString ColorToText(unsigned rgb) {
             return QString::fromLatin1(name);
     const unsigned bgr = fromStoredOrder(rgb); // the swap is its own inverse
     return QStringLiteral("$%1").arg(bgr, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QStringList ColorIdentifiers() {
+    QStringList names;
+    for (int i = 0; i < kOfferedNamedColors; ++i)
+        names << QString::fromLatin1(kNamedColors[i].first);
+    for (const auto &entry : kSystemColors)
+        names << QString::fromLatin1(entry.first);
+    return names;
 }

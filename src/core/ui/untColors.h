@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Colours as the operator's settings store them (Operator.StopColor): a colour identifier such as
@@ -16,3 +17,7 @@ unsigned StopColorFromText(const QString &text);
 
 // The text stored for a colour: its standard identifier when it has one, otherwise "$00BBGGRR".
 QString ColorToText(unsigned rgb);
+
+// The colours a colour box offers, by identifier: the 16 standard colours, the 4 extended ones
+// ("clMoneyGreen", "clSkyBlue", "clCream", "clMedGray"), then the system colours.
+QStringList ColorIdentifiers();

@@ -314,12 +314,28 @@ QImage TfrmMainWindow::desktopPicture() const {
     return m_desktop->picture();
 }
 
+void TfrmMainWindow::setDesktopPicture(const QImage &picture) {
+    m_desktop->setPicture(picture);
+}
+
+QStringList TfrmMainWindow::RightsCaptions() {
+    QStringList captions;
+    for (const ActionDef &def : kRightsActionDefs)
+        captions << text(def.caption);
+    return captions;
+}
+
 void TfrmMainWindow::ApplyRights(const QList<QAction *> &actions, const QString &rights, bool administrator) {
     if (administrator)
         return;
     const int n = std::min<int>(rights.size(), actions.size());
     for (int i = 0; i < n; ++i)
         actions[i]->setEnabled(rights[i] == QLatin1Char('1'));
+    // Whoever manages users can make themselves an administrator: that function is never granted
+    // by default to a short rights string.
+    for (int i = n; i < actions.size(); ++i)
+        if (actions[i]->objectName() == QLatin1String("acUserManage"))
+            actions[i]->setEnabled(false);
 }
 
 // ---- on show -------------------------------------------------------------------------------

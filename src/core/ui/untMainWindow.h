@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPointer>
+#include <QStringList>
 
 class QAction;
 class QLabel;
@@ -35,6 +36,9 @@ public:
     const QList<QAction *> &rightsActions() const { return m_rightsActions; }
     // Every action: the rights-controlled ones, then "修改密码", "个人使用习惯", "关于软件".
     const QList<QAction *> &allActions() const { return m_allActions; }
+    // The captions of the rights-controlled actions, in the order of the rights string (also when
+    // no main window exists).
+    static QStringList RightsCaptions();
 
     // Runs an action's function as its menu item would; other screens open their neighbours this way.
     // Disabled actions run too: callers decide whether the operator may reach the function.
@@ -48,9 +52,12 @@ public:
     QString statusText(int panel) const;
     // The operator's background picture (null when none).
     QImage desktopPicture() const;
+    // Shows another background picture at once (a null picture removes it).
+    void setDesktopPicture(const QImage &picture);
 
     // Enables action i exactly when character i of the rights string is '1', unless the operator
-    // is an administrator; positions beyond the string keep their state.
+    // is an administrator; positions beyond the string keep their state, except user management,
+    // which a non-administrator reaches only with its character set to '1'.
     static void ApplyRights(const QList<QAction *> &actions, const QString &rights, bool administrator);
 
 signals:

@@ -24,6 +24,12 @@ void RunGuarded(const std::function<void()> &handler) {
     }
 }
 
+void SetPasswordInput(QLineEdit *edit) {
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // '*'
+    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
 // ---- Status bar -------------------------------------------------------------------------------
 
 TStatusBar::TStatusBar(QWidget *parent) : QStatusBar(parent) {

@@ -75,6 +75,9 @@ bool enterMovesFocus(QWidget *focused);
 bool enterKey(QWidget *form, QKeyEvent *event);
 } // namespace formfocus
 
+// A password input: typed text shows as "*" and is typed without the input method.
+void SetPasswordInput(class QLineEdit *edit);
+
 // Base of the modal dialogs: single border with system menu and minimise button, centred, key
 // preview on, a status bar StatusBar1; Enter moves to the next control; when shown, the first
 // data-bound edit box gets the focus.

@@ -80,8 +80,7 @@ TfrmSystemLogin::TfrmSystemLogin(QWidget *parent) : TfrmSimpleBase(parent) {
     edtOperatorID = plainTextEdit("edtOperatorID", this);
     edtOperatorID->setMaxLength(10); // the width of Operator.OperatorID
     edtPassword = plainTextEdit("edtPassword", this);
-    edtPassword->setEchoMode(QLineEdit::Password);
-    edtPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }")); // '*'
+    SetPasswordInput(edtPassword);
 
     cbSaveName = new QCheckBox(QStringLiteral("记住用户名"), this);
     cbSaveName->setObjectName(QStringLiteral("cbSaveName"));
