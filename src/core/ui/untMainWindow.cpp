@@ -532,26 +532,15 @@ bool TfrmMainWindow::RunExitBackup() {
     pnlBakcup->raise();
     repaint();
 
-    QString copy;
     bool done = false;
     RunGuarded([&] {
         Database *db = Database::shared();
         if (!db)
             throw DbError(QStringLiteral("数据库未连接"));
-        const QString dir = BackupDirectory();
         const QString stamp = CurrentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-        copy = dir + stamp + QStringLiteral(".bak");
-        const QString archive =
-            dir + stamp +
-            (db->kind() == Dialect::Kind::Postgres ? QStringLiteral(".mb3") : QStringLiteral(".ab3"));
-        BackupDatabase(*db, copy);
-        PackFile(copy, archive);
-        QFile::remove(copy);
+        BackupToArchive(*db, BackupDirectory() + stamp + BackupArchiveExtension(db->kind()));
         done = true;
     });
-    // A failed backup leaves no half-written copy behind.
-    if (!done && !copy.isEmpty())
-        QFile::remove(copy);
     pnlBakcup->hide();
     return done;
 }
