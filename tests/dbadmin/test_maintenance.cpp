@@ -73,9 +73,13 @@ public:
         ++closes;
     }
     bool reopen() override {
-        m_test.reopen();
-        Database::setShared(&m_test.db());
         ++reopens;
+        try {
+            m_test.reopen();
+        } catch (const DbError &) {
+            return false;
+        }
+        Database::setShared(&m_test.db());
         return true;
     }
     int closes = 0;
@@ -229,6 +233,14 @@ TEST_P(MaintenanceTest, WrongDamagedOrForeignArchivesAreRefusedWithTheDataIntact
              } else {
                  writeBytes(copy, QByteArray("PGDMP\x01\x0e\x00", 8) + QByteArray(4096, 'x'));
              }
+             PackFile(copy, b);
+         }},
+        {"of another program",
+         [&](const QString &, const QString &b, QTemporaryDir &scratch) {
+             const QString copy = scratch.filePath(QFileInfo(ArchiveCopyPath(b)).fileName());
+             TestDatabase foreignDb(GetParam(), false);
+             foreignDb.db().exec(QStringLiteral("create table notes (body text)"));
+             BackupDatabase(foreignDb.db(), copy);
              PackFile(copy, b);
          }},
         {"not a database",
