@@ -3,6 +3,7 @@
 #include "untArchive.h"
 #include "untBackup.h"
 #include "untDBCheck.h"
+#include "untDM.h"
 #include "untLog.h"
 #include "untSchema.h"
 
@@ -345,6 +346,18 @@ void requireProgramDatabase(Database &db, const QString &role) {
 }
 
 } // namespace
+
+ConnectionSpec DataModuleConnection::settings() const {
+    return TfrmDM::BuildConnectionSpec();
+}
+
+void DataModuleConnection::close() {
+    m_dm.CloseConnection();
+}
+
+bool DataModuleConnection::reopen() {
+    return m_dm.OpenConnection();
+}
 
 MaintenanceResult BackupDatabaseToArchive(const Database &db, const QString &archivePath,
                                           const MaintenanceProgress &progress) {

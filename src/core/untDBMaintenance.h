@@ -36,6 +36,20 @@ public:
     virtual bool reopen() = 0;
 };
 
+class TfrmDM;
+
+// The data module's shared connection ADOConn, as TDBLink names it.
+class DataModuleConnection : public SharedConnection {
+public:
+    explicit DataModuleConnection(TfrmDM &dm) : m_dm(dm) {}
+    ConnectionSpec settings() const override;
+    void close() override;
+    bool reopen() override;
+
+private:
+    TfrmDM &m_dm;
+};
+
 // Writes a backup of the database into the archive (".ab3" for SQLite, ".mb3" for PostgreSQL;
 // see BackupToArchive).
 MaintenanceResult BackupDatabaseToArchive(const Database &db, const QString &archivePath,

@@ -498,6 +498,22 @@ bool TfrmMainWindow::ChildScreensMayClose() const {
     return true;
 }
 
+bool TfrmMainWindow::CloseChildScreens() {
+    for (QMdiSubWindow *window : m_desktop->subWindowList()) {
+        window->close();
+        if (window->isVisible())
+            return false;
+    }
+    return true;
+}
+
+void TfrmMainWindow::PauseClock(bool paused) {
+    if (paused)
+        NowTimer->stop();
+    else
+        StartClock();
+}
+
 bool TfrmMainWindow::FormCloseQuery() {
     if (!ChildScreensMayClose())
         return false;
