@@ -40,8 +40,9 @@ BenchDatabase::BenchDatabase(Backend backend) : m_backend(backend) {
 }
 
 ConnectionSpec BenchDatabase::settings() const {
-    return m_backend == Backend::Sqlite ? BuildConnectionStringOfAccess(m_dir.filePath(QStringLiteral("WARV.DB3")))
-                                        : pgSpec(m_pgName);
+    return m_backend == Backend::Sqlite
+               ? BuildConnectionStringOfAccess(m_dir.filePath(QStringLiteral("WARV.DB3")))
+               : pgSpec(m_pgName);
 }
 
 void BenchDatabase::reopen() {

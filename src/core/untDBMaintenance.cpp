@@ -57,17 +57,20 @@ template <typename Work> MaintenanceResult guarded(Work work) {
 // A database name as the server spells it (names are folded to lower case when the settings are
 // built), quoted for statements that cannot take it as a bound value.
 QString quotedDatabase(const QString &name) {
-    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+           QLatin1Char('"');
 }
 
 bool serverDatabaseExists(Database &server, const QString &name) {
-    return server.scalar(QStringLiteral("select count(*) from pg_database where datname = ?"), {name}).toInt() > 0;
+    return server.scalar(QStringLiteral("select count(*) from pg_database where datname = ?"), {name})
+               .toInt() > 0;
 }
 
 void endOtherSessions(Database &server, const QString &name) {
-    server.exec(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where datname = ? and pid "
-                               "<> pg_backend_pid()"),
-                {name});
+    server.exec(
+        QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where datname = ? and pid "
+                       "<> pg_backend_pid()"),
+        {name});
 }
 
 // Ended sessions leave the server a moment later; statements that need the database to themselves
@@ -91,7 +94,8 @@ void dropServerDatabase(Database &server, const QString &name) {
 }
 
 void createServerDatabase(Database &server, const QString &name) {
-    server.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(quotedDatabase(name)));
+    server.exec(
+        QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(quotedDatabase(name)));
 }
 
 // ---- restore --------------------------------------------------------------------------------------
@@ -148,7 +152,8 @@ MaintenanceResult restoreEmbedded(SharedConnection &shared, const QString &archi
     QTemporaryDir work(QFileInfo(dataFile).absolutePath() + QStringLiteral("/.warv-restore-XXXXXX"));
     if (!work.isValid())
         fail(QStringLiteral("无法在数据目录中建立临时目录: %1").arg(work.errorString()));
-    const QString copy = RestoreFile(archivePath, QFileInfo(ArchiveCopyPath(archivePath)).fileName(), work.path());
+    const QString copy =
+        RestoreFile(archivePath, QFileInfo(ArchiveCopyPath(archivePath)).fileName(), work.path());
     report(progress, 1, 3);
     requireReady(BuildConnectionStringOfAccess(copy));
     report(progress, 2, 3);
@@ -164,7 +169,8 @@ MaintenanceResult restoreServer(SharedConnection &shared, const QString &archive
     QTemporaryDir work;
     if (!work.isValid())
         fail(QStringLiteral("无法建立临时目录: %1").arg(work.errorString()));
-    const QString copy = RestoreFile(archivePath, QFileInfo(ArchiveCopyPath(archivePath)).fileName(), work.path());
+    const QString copy =
+        RestoreFile(archivePath, QFileInfo(ArchiveCopyPath(archivePath)).fileName(), work.path());
     if (!startsWith(copy, QByteArrayLiteral("PGDMP")))
         fail(QStringLiteral("备份文件不是 PostgreSQL 数据库的备份"));
     report(progress, 1, 4);
@@ -218,9 +224,10 @@ MaintenanceResult restoreServer(SharedConnection &shared, const QString &archive
 
 // The columns of the table that the source holds, in the program's order.
 std::vector<const schema::Column *> sharedColumns(Database &source, const schema::Table &table) {
-    const QSqlRecord record =
-        source.exec(QStringLiteral("select * from %1 where 1 = 0").arg(source.dialect().quoteIdentifier(table.name)))
-            .record();
+    const QSqlRecord record = source
+                                  .exec(QStringLiteral("select * from %1 where 1 = 0")
+                                            .arg(source.dialect().quoteIdentifier(table.name)))
+                                  .record();
     QSet<QString> present;
     for (int i = 0; i < record.count(); ++i)
         present.insert(record.fieldName(i).toLower());
@@ -241,13 +248,14 @@ QString columnList(const Dialect &dialect, const std::vector<const schema::Colum
 // One insert statement for `rows` rows of the columns.
 QString insertStatement(const Dialect &dialect, const schema::Table &table,
                         const std::vector<const schema::Column *> &columns, int rows) {
-    const QString row = QLatin1Char('(') + QStringLiteral("?, ").repeated(int(columns.size()) - 1) +
-                        QStringLiteral("?)");
+    const QString row =
+        QLatin1Char('(') + QStringLiteral("?, ").repeated(int(columns.size()) - 1) + QStringLiteral("?)");
     QStringList values;
     for (int i = 0; i < rows; ++i)
         values << row;
     return QStringLiteral("insert into %1 (%2) values %3")
-        .arg(dialect.quoteIdentifier(table.name), columnList(dialect, columns), values.join(QStringLiteral(", ")));
+        .arg(dialect.quoteIdentifier(table.name), columnList(dialect, columns),
+             values.join(QStringLiteral(", ")));
 }
 
 class TableCopier {
@@ -261,13 +269,14 @@ public:
             return;
         // Keep every statement under the smallest limit of bound values of the two back-ends.
         const int batchRows = std::max(1, 900 / int(columns.size()));
-        QSqlQuery batch = m_destination.prepare(insertStatement(m_destination.dialect(), table, columns, batchRows));
+        QSqlQuery batch =
+            m_destination.prepare(insertStatement(m_destination.dialect(), table, columns, batchRows));
 
         QSqlQuery rows(m_source.handle());
         rows.setForwardOnly(true);
-        const QString select = QStringLiteral("select %1 from %2")
-                                   .arg(columnList(m_source.dialect(), columns),
-                                        m_source.dialect().quoteIdentifier(table.name));
+        const QString select =
+            QStringLiteral("select %1 from %2")
+                .arg(columnList(m_source.dialect(), columns), m_source.dialect().quoteIdentifier(table.name));
         if (!rows.exec(select))
             throw DbError(rows.lastError().text(), select);
 
@@ -290,7 +299,8 @@ public:
         if (rows.lastError().isValid())
             throw DbError(rows.lastError().text(), select);
         if (pending > 0) {
-            QSqlQuery rest = m_destination.prepare(insertStatement(m_destination.dialect(), table, columns, pending));
+            QSqlQuery rest =
+                m_destination.prepare(insertStatement(m_destination.dialect(), table, columns, pending));
             m_destination.run(rest, values);
             advance(pending);
         }
@@ -331,8 +341,9 @@ void continueCounters(Database &db, const schema::Table &table) {
         if (c.type != schema::ColType::Counter && c.type != schema::ColType::RowKey)
             continue;
         const QString column = db.dialect().quoteIdentifier(c.name);
-        db.exec(QStringLiteral("select setval(pg_get_serial_sequence(?, ?), coalesce((select max(%1) from %2), 0) "
-                               "+ 1, false)")
+        db.exec(QStringLiteral(
+                    "select setval(pg_get_serial_sequence(?, ?), coalesce((select max(%1) from %2), 0) "
+                    "+ 1, false)")
                     .arg(column, db.dialect().quoteIdentifier(table.name)),
                 {table.name.toLower(), c.name.toLower()});
     }
@@ -374,8 +385,9 @@ MaintenanceResult RestoreDatabaseFromArchive(SharedConnection &shared, const QSt
     const MaintenanceResult result = guarded([&] {
         if (!QFileInfo(archivePath).isFile())
             fail(QStringLiteral("备份文件不存在: %1").arg(QDir::toNativeSeparators(archivePath)));
-        return shared.settings().driver == QLatin1String("QPSQL") ? restoreServer(shared, archivePath, progress)
-                                                                  : restoreEmbedded(shared, archivePath, progress);
+        return shared.settings().driver == QLatin1String("QPSQL")
+                   ? restoreServer(shared, archivePath, progress)
+                   : restoreEmbedded(shared, archivePath, progress);
     });
     if (!result)
         AppendLog(QStringLiteral("恢复数据库失败: %1").arg(result.error));
@@ -404,7 +416,8 @@ MaintenanceResult ClearBusinessData(Database &db, const MaintenanceProgress &pro
     });
 }
 
-MaintenanceResult ImportAllTables(Database &source, Database &destination, const MaintenanceProgress &progress) {
+MaintenanceResult ImportAllTables(Database &source, Database &destination,
+                                  const MaintenanceProgress &progress) {
     return guarded([&] {
         requireProgramDatabase(source, QStringLiteral("源数据库"));
         requireProgramDatabase(destination, QStringLiteral("目标数据库"));
@@ -415,7 +428,8 @@ MaintenanceResult ImportAllTables(Database &source, Database &destination, const
 
         Transaction tx(destination);
         for (const schema::Table &table : schema::tables())
-            destination.exec(QStringLiteral("delete from ") + destination.dialect().quoteIdentifier(table.name));
+            destination.exec(QStringLiteral("delete from ") +
+                             destination.dialect().quoteIdentifier(table.name));
         TableCopier copier(source, destination, progress, total);
         for (const schema::Table &table : schema::tables()) {
             copier.copy(table);

@@ -17,7 +17,7 @@ using MaintenanceProgress = std::function<void(qint64 done, qint64 total)>;
 
 struct MaintenanceResult {
     bool ok = true;
-    QString error;  // why it failed, in Chinese, without passwords; empty on success
+    QString error;   // why it failed, in Chinese, without passwords; empty on success
     qint64 rows = 0; // rows copied by an import
 
     static MaintenanceResult failure(const QString &error) { return {false, error, 0}; }

@@ -8,8 +8,10 @@
 #include <QUuid>
 
 namespace {
-const char *const kSettingsMissing = "MSSQL数据库连接参数未设置!请在\"系统管理\"菜单下打开\"版本切换\",检查数据库参数填写是否正确!";
-const char *const kConnectFailed = "连接数据库失败!请在\"系统管理\"菜单下打开\"版本切换\",检查数据库参数填写是否正确!";
+const char *const kSettingsMissing =
+    "MSSQL数据库连接参数未设置!请在\"系统管理\"菜单下打开\"版本切换\",检查数据库参数填写是否正确!";
+const char *const kConnectFailed =
+    "连接数据库失败!请在\"系统管理\"菜单下打开\"版本切换\",检查数据库参数填写是否正确!";
 const char *const kImportQuestion =
     "执行该操作将会先彻底清空数据库里的数据,然后把MSSQL上数据库名为WARV里的数据导入到数据库里,确定继续吗?";
 } // namespace
@@ -20,8 +22,9 @@ TfrmMDBWH::TfrmMDBWH(QWidget *parent)
 }
 
 QString TfrmMDBWH::RestoreQuestion() const {
-    return QStringLiteral("执行该操作会把数据库里的数据恢复到所选择的备份文件,视数据库大小,该操作需一定的时间,如有客户端"
-                          "连接,请将断开,确定继续吗?");
+    return QStringLiteral(
+        "执行该操作会把数据库里的数据恢复到所选择的备份文件,视数据库大小,该操作需一定的时间,如有客户端"
+        "连接,请将断开,确定继续吗?");
 }
 
 QString TfrmMDBWH::RestoreSuccess() const {
@@ -38,8 +41,9 @@ void TfrmMDBWH::ImportData() {
     {
         WaitCursorGuard wait;
         try {
-            source = Database::open(BuildConnectionStringOfMSSQL(link.IP, link.DBName, link.UserName, link.UserPwd),
-                                    QStringLiteral("import-") + QUuid::createUuid().toString(QUuid::Id128));
+            source = Database::open(
+                BuildConnectionStringOfMSSQL(link.IP, link.DBName, link.UserName, link.UserPwd),
+                QStringLiteral("import-") + QUuid::createUuid().toString(QUuid::Id128));
         } catch (const DbError &e) {
             AppendLog(QStringLiteral("连接数据库失败: %1").arg(e.message()));
         }

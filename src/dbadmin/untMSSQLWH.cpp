@@ -9,7 +9,8 @@
 #include <QUuid>
 
 namespace {
-const char *const kConnectFailed = "连接数据库失败!请在\"系统管理\"菜单下打开\"版本切换\",检查数据库参数填写是否正确!";
+const char *const kConnectFailed =
+    "连接数据库失败!请在\"系统管理\"菜单下打开\"版本切换\",检查数据库参数填写是否正确!";
 const char *const kImportQuestion =
     "执行该操作将会先彻底清空数据库里的数据,然后把所选择文件里的数据导入到数据库里,确定继续吗?";
 } // namespace
@@ -20,8 +21,9 @@ TfrmMSSQLWH::TfrmMSSQLWH(QWidget *parent)
 }
 
 QString TfrmMSSQLWH::RestoreQuestion() const {
-    return QStringLiteral("执行该操作会把数据库名为WARV的数据库恢复到所选择的备份文件,视数据库大小,该操作需一定的时间,"
-                          "如有客户端连接,将被自动断开,确定继续吗?");
+    return QStringLiteral(
+        "执行该操作会把数据库名为WARV的数据库恢复到所选择的备份文件,视数据库大小,该操作需一定的时间,"
+        "如有客户端连接,将被自动断开,确定继续吗?");
 }
 
 QString TfrmMSSQLWH::RestoreSuccess() const {
@@ -39,8 +41,8 @@ bool TfrmMSSQLWH::ServerReachable(bool forRestore) {
 }
 
 void TfrmMSSQLWH::ImportData() {
-    const QString file =
-        ChooseFile(FileChoice::OpenDataFile, RunInfo().ProgramDir + QStringLiteral("Data"), QStringLiteral("DB3文件(*.db3)"));
+    const QString file = ChooseFile(FileChoice::OpenDataFile, RunInfo().ProgramDir + QStringLiteral("Data"),
+                                    QStringLiteral("DB3文件(*.db3)"));
     if (file.isEmpty())
         return;
     if (QFileInfo(file).fileName().toUpper() != QLatin1String("WARV.DB3")) {

@@ -140,7 +140,8 @@ TfrmVerConvert::TfrmVerConvert(QWidget *parent) : TfrmSimpleBase(parent) {
     connect(Button1, &QPushButton::clicked, this, [this] { RunGuarded([this] { SaveAndRestart(); }); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button3, &QPushButton::clicked, this, [this] { RunGuarded([this] { TestConnectionClick(); }); });
-    connect(btnInstallDB, &QPushButton::clicked, this, [this] { RunGuarded([this] { InstallDatabaseClick(); }); });
+    connect(btnInstallDB, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { InstallDatabaseClick(); }); });
     FormShow(); // the controls show the stored settings also before the dialog is shown
 }
 
@@ -205,7 +206,8 @@ bool TfrmVerConvert::AskNewDatabaseAccount(QString *adminPassword, QString *comp
 }
 
 ConnectionSpec TfrmVerConvert::ServerSettings() const {
-    return BuildConnectionStringOfMSSQL(edtIP->text(), edtDBName->text(), edtUserName->text(), edtUserPwd->text());
+    return BuildConnectionStringOfMSSQL(edtIP->text(), edtDBName->text(), edtUserName->text(),
+                                        edtUserPwd->text());
 }
 
 void TfrmVerConvert::SaveAndRestart() {
@@ -232,9 +234,9 @@ void TfrmVerConvert::TestConnectionClick() {
     if (!Validate())
         return;
     edtPath->setText(withTrailingSlash(edtPath->text()));
-    const ConnectionSpec settings = rbDBF->isChecked()
-                                        ? BuildConnectionStringOfAccess(edtPath->text() + QStringLiteral("WARV.DB3"))
-                                        : ServerSettings();
+    const ConnectionSpec settings =
+        rbDBF->isChecked() ? BuildConnectionStringOfAccess(edtPath->text() + QStringLiteral("WARV.DB3"))
+                           : ServerSettings();
     QString error;
     {
         WaitCursorGuard wait;
@@ -263,8 +265,8 @@ void TfrmVerConvert::InstallDatabaseClick() {
             return;
         }
     }
-    if (exists && MessageBox(QString::fromUtf8(kInstallQuestion), QStringLiteral("安装数据库"), MsgIcon::Information,
-                             mbYes | mbNo, mbNo) != mbYes)
+    if (exists && MessageBox(QString::fromUtf8(kInstallQuestion), QStringLiteral("安装数据库"),
+                             MsgIcon::Information, mbYes | mbNo, mbNo) != mbYes)
         return;
     QString adminPassword;
     QString companyName;

@@ -13,7 +13,6 @@
 #include <QRegularExpression>
 #include <QUuid>
 
-
 namespace {
 
 class ExitBackupWindow : public TfrmMainWindow {

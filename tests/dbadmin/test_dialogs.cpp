@@ -54,10 +54,14 @@ protected:
 
     std::unique_ptr<VerConvert> open() {
         auto dialog = std::make_unique<VerConvert>();
-        dialog->OnRestart = [this] { ++m_restarts; };
+        dialog->OnRestart = [this] {
+            ++m_restarts;
+        };
         return dialog;
     }
-    static QString stored(const char *key) { return LinkStore(LinkStore::defaultPath()).read(QString::fromLatin1(key)); }
+    static QString stored(const char *key) {
+        return LinkStore(LinkStore::defaultPath()).read(QString::fromLatin1(key));
+    }
     static bool storeIsEmpty() { return stored("DBKIND").isEmpty() && stored("UserPwd").isEmpty(); }
 
     QTemporaryDir m_home;
@@ -75,7 +79,9 @@ TEST_F(VerConvertTest, ValidationStopsAtTheFirstEmptyFieldAndStoresNothing) {
         {true, {QString(), QString(), QString(), QString()}, "IP地址不能为空!"},
         {true, {QStringLiteral("db.local"), QString(), QString(), QString()}, "数据库名称不能为空!"},
         {true, {QStringLiteral("db.local"), QStringLiteral("WARV"), QString(), QString()}, "用户名不能为空!"},
-        {true, {QStringLiteral("db.local"), QStringLiteral("WARV"), QStringLiteral("sa"), QString()}, "密码不能为空!"},
+        {true,
+         {QStringLiteral("db.local"), QStringLiteral("WARV"), QStringLiteral("sa"), QString()},
+         "密码不能为空!"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
@@ -102,7 +108,9 @@ TEST_F(VerConvertTest, ValidationStopsAtTheFirstEmptyFieldAndStoresNothing) {
 
 TEST_F(VerConvertTest, InstallButtonOnlyForAServerOnThisComputer) {
     auto dialog = open();
-    const auto shown = [&] { return !dialog->btnInstallDB->isHidden(); };
+    const auto shown = [&] {
+        return !dialog->btnInstallDB->isHidden();
+    };
     EXPECT_TRUE(dialog->rbDBF->isChecked()); // the defaults: SQLite on this computer
     EXPECT_FALSE(shown());
     dialog->rbMSSQL->setChecked(true);
@@ -144,7 +152,8 @@ TEST_F(VerConvertTest, SavingWritesExactlyTheChoiceAndRestarts) {
         dialog->edtUserPwd->setText(QStringLiteral("s'ecret"));
         const int restartsBefore = m_restarts;
         dialog->Button1->click();
-        EXPECT_EQ(testMessages().lastText(), QStringLiteral("保存成功!系统将自动重新登陆,修改的设置方可生效!"));
+        EXPECT_EQ(testMessages().lastText(),
+                  QStringLiteral("保存成功!系统将自动重新登陆,修改的设置方可生效!"));
         EXPECT_EQ(m_restarts, restartsBefore + 1);
         EXPECT_EQ(stored("DBKIND"), QString::fromLatin1(c.kind));
         EXPECT_EQ(stored("DBADD"), QString::fromUtf8(c.location));
@@ -160,7 +169,8 @@ TEST_F(VerConvertTest, SavingWritesExactlyTheChoiceAndRestarts) {
         EXPECT_EQ(DBLink().DBKind, c.server ? 1 : 0);
         EXPECT_EQ(DBLink().isLocal(), c.local);
         EXPECT_EQ(TfrmDM::AccessDataFile(),
-                  (c.local ? RunInfo().ProgramDir + QStringLiteral("Data/") : c.path) + QStringLiteral("WARV.DB3"));
+                  (c.local ? RunInfo().ProgramDir + QStringLiteral("Data/") : c.path) +
+                      QStringLiteral("WARV.DB3"));
     }
 }
 
@@ -222,7 +232,8 @@ TEST_F(VerConvertTest, InstallCreatesTheServerDatabaseAndAsksBeforeReplacingIt) 
     }
     {
         auto db = Database::open(spec, QStringLiteral("installed-by-dialog"));
-        EXPECT_EQ(db->scalar(QStringLiteral("select CorpName from Corp")).toString(), QStringLiteral("乙公司"));
+        EXPECT_EQ(db->scalar(QStringLiteral("select CorpName from Corp")).toString(),
+                  QStringLiteral("乙公司"));
         db->exec(QStringLiteral("insert into Ck (ID, Name) values ('001', 'x')"));
     }
     QFile::remove(LinkStore::defaultPath());
@@ -336,8 +347,9 @@ TEST_P(MaintenanceDialogTest, BackupClearAndRestoreThroughTheButtons) {
     testMessages().script({mbYes});
     base()->BitBtn2->click();
     EXPECT_EQ(testMessages().shown().first().caption, QStringLiteral("恢复数据库"));
-    EXPECT_EQ(testMessages().lastText(), isPostgres() ? QStringLiteral("恢复成功!必须重新登陆,修改的设置方可生效!")
-                                                      : QStringLiteral("恢复成功!"));
+    EXPECT_EQ(testMessages().lastText(), isPostgres()
+                                             ? QStringLiteral("恢复成功!必须重新登陆,修改的设置方可生效!")
+                                             : QStringLiteral("恢复成功!"));
     EXPECT_EQ(tableContents(shared()), before);
     EXPECT_TRUE(RunInfo().Connected);
 }
@@ -366,7 +378,8 @@ TEST_P(MaintenanceDialogTest, ImportChecksComeBeforeAnyChange) {
         DBLink().UserPwd.clear();
         m_embedded.BitBtn4->click();
         EXPECT_EQ(testMessages().lastText(),
-                  QStringLiteral("MSSQL数据库连接参数未设置!请在\"系统管理\"菜单下打开\"版本切换\",检查数据库参数填写是否正确!"));
+                  QStringLiteral("MSSQL数据库连接参数未设置!请在\"系统管理\"菜单下打开\"版本切换\","
+                                 "检查数据库参数填写是否正确!"));
     }
     EXPECT_EQ(testMessages().shown().size(), 1);
     EXPECT_EQ(tableContents(shared()), before);

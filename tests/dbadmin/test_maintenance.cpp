@@ -22,8 +22,9 @@ namespace {
 void addBusinessRows(Database &db) {
     db.exec(QStringLiteral("insert into Ck (ID, Name, [Add], [Default]) values ('001', ?, ?, 1)"),
             {QStringLiteral("总仓"), QStringLiteral("上海市'南京路' 50%")});
-    db.exec(QStringLiteral("insert into Stuff (ID, Name, Unit, Ckjj, Image) values ('01001', ?, ?, 12.375, ?)"),
-            {QStringLiteral("螺丝"), QStringLiteral("个"), QByteArray("\x00\xFF\xD8 picture", 11)});
+    db.exec(
+        QStringLiteral("insert into Stuff (ID, Name, Unit, Ckjj, Image) values ('01001', ?, ?, 12.375, ?)"),
+        {QStringLiteral("螺丝"), QStringLiteral("个"), QByteArray("\x00\xFF\xD8 picture", 11)});
     db.exec(QStringLiteral("insert into Employee (ID, Name, Birthday, OutDate) values ('E1', ?, ?, NULL)"),
             {QStringLiteral("张三"), QDateTime(QDate(1980, 2, 29), QTime(0, 0))});
     const QDateTime when(QDate(2024, 3, 15), QTime(9, 30, 15, 250));
@@ -32,8 +33,9 @@ void addBusinessRows(Database &db) {
         db.exec(QStringLiteral("insert into WlrkMaster (ID, Code, [Date], WarehouseID, Amount, [Money]) "
                                "values (?, '*001', ?, '001', ?, ?)"),
                 {id, when.addDays(i), 2.5 * i, 31.25 * i});
-        db.exec(QStringLiteral("insert into WlrkList (ID, StuffID, StuffName, Amount, UnitPrice, [Money], [Date], "
-                               "Code, WarehouseID) values (?, '01001', ?, ?, 12.5, ?, ?, '*001', '001')"),
+        db.exec(QStringLiteral(
+                    "insert into WlrkList (ID, StuffID, StuffName, Amount, UnitPrice, [Money], [Date], "
+                    "Code, WarehouseID) values (?, '01001', ?, ?, 12.5, ?, ?, '*001', '001')"),
                 {id, QStringLiteral("螺丝"), 2.5 * i, 31.25 * i, when.addDays(i)});
         db.exec(QStringLiteral("insert into WlAnalyzer (WarehouseID, Code, [Date], StuffID, Amount, [Money]) "
                                "values ('001', '*001', ?, '01001', ?, ?)"),
@@ -101,8 +103,8 @@ protected:
     }
 
     QString archive(const QString &name) const {
-        return m_backups.filePath(name + BackupArchiveExtension(isPostgres() ? Dialect::Kind::Postgres
-                                                                               : Dialect::Kind::Sqlite));
+        return m_backups.filePath(
+            name + BackupArchiveExtension(isPostgres() ? Dialect::Kind::Postgres : Dialect::Kind::Sqlite));
     }
 
     // Databases the restore made on the server besides the test's own (none may stay behind).
@@ -119,7 +121,9 @@ protected:
     QStringList dataDirectoryEntries() {
         if (isPostgres())
             return {};
-        return QFileInfo(testDb().location()).dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        return QFileInfo(testDb().location())
+            .dir()
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
     QTemporaryDir m_home;
@@ -218,9 +222,13 @@ TEST_P(MaintenanceTest, WrongDamagedOrForeignArchivesAreRefusedWithTheDataIntact
              writeBytes(b, bytes);
          }},
         {"truncated",
-         [](const QString &g, const QString &b, QTemporaryDir &) { writeBytes(b, readBytes(g).left(readBytes(g).size() / 2)); }},
+         [](const QString &g, const QString &b, QTemporaryDir &) {
+             writeBytes(b, readBytes(g).left(readBytes(g).size() / 2));
+         }},
         {"holds another file name",
-         [](const QString &g, const QString &b, QTemporaryDir &) { copyFile(g, b); }}, // good.bak inside bad.*
+         [](const QString &g, const QString &b, QTemporaryDir &) {
+             copyFile(g, b);
+         }}, // good.bak inside bad.*
         {"of the other back-end",
          [&](const QString &, const QString &b, QTemporaryDir &scratch) {
              const QString copy = scratch.filePath(QFileInfo(ArchiveCopyPath(b)).fileName());
@@ -282,9 +290,10 @@ void refuseDeletes(Database &db, const QString &table) {
     } else {
         db.exec(QStringLiteral("create function refuse_delete() returns trigger language plpgsql as $$ begin "
                                "raise exception 'locked'; end $$"));
-        db.exec(QStringLiteral("create trigger refuse_delete before delete on %1 for each row execute function "
-                               "refuse_delete()")
-                    .arg(table));
+        db.exec(
+            QStringLiteral("create trigger refuse_delete before delete on %1 for each row execute function "
+                           "refuse_delete()")
+                .arg(table));
     }
 }
 
@@ -316,11 +325,13 @@ TEST_F(ImportTest, SqliteToPostgresAndBackGivesEqualTablesAndCountersGoOn) {
     TestDatabase sqlite(Backend::Sqlite);
     addBusinessRows(sqlite.db());
     TestDatabase server(Backend::Postgres);
-    server.db().exec(QStringLiteral("insert into Ck (ID, Name) values ('999', ?)"), {QStringLiteral("旧仓库")});
+    server.db().exec(QStringLiteral("insert into Ck (ID, Name) values ('999', ?)"),
+                     {QStringLiteral("旧仓库")});
 
     QList<QPair<qint64, qint64>> steps;
-    const MaintenanceResult there =
-        ImportAllTables(sqlite.db(), server.db(), [&](qint64 done, qint64 total) { steps.append({done, total}); });
+    const MaintenanceResult there = ImportAllTables(sqlite.db(), server.db(), [&](qint64 done, qint64 total) {
+        steps.append({done, total});
+    });
     ASSERT_TRUE(there) << there.error.toStdString();
     const QStringList original = tableContents(sqlite.db());
     EXPECT_EQ(tableContents(server.db()), original);
@@ -332,7 +343,8 @@ TEST_F(ImportTest, SqliteToPostgresAndBackGivesEqualTablesAndCountersGoOn) {
     // Counters continue after the largest copied value.
     server.db().exec(QStringLiteral("insert into WlrkMaster (ID, Code) values ('RK9', '*001')"));
     EXPECT_EQ(server.db().scalar(QStringLiteral("select No from WlrkMaster where ID = 'RK9'")).toInt(), 4);
-    server.db().exec(QStringLiteral("insert into WlAnalyzer (WarehouseID, Code, StuffID) values ('002', '*001', 'x')"));
+    server.db().exec(
+        QStringLiteral("insert into WlAnalyzer (WarehouseID, Code, StuffID) values ('002', '*001', 'x')"));
     EXPECT_EQ(server.db().scalar(QStringLiteral("select max(ID) from WlAnalyzer")).toInt(), 4);
     server.db().exec(QStringLiteral("delete from WlrkMaster where ID = 'RK9'"));
     server.db().exec(QStringLiteral("delete from WlAnalyzer where ID = 4"));
@@ -351,7 +363,8 @@ TEST_F(ImportTest, FailingImportLeavesTheDestinationAsItWas) {
         TestDatabase source(destinationKind == Backend::Postgres ? Backend::Sqlite : Backend::Postgres);
         addBusinessRows(source.db());
         TestDatabase destination(destinationKind);
-        destination.db().exec(QStringLiteral("insert into Ck (ID, Name) values ('999', ?)"), {QStringLiteral("旧仓库")});
+        destination.db().exec(QStringLiteral("insert into Ck (ID, Name) values ('999', ?)"),
+                              {QStringLiteral("旧仓库")});
         destination.db().exec(QStringLiteral("create unique index one_line_per_item on WlrkList (StuffID)"));
         const QStringList before = tableContents(destination.db());
 
@@ -374,7 +387,8 @@ TEST_F(ImportTest, ASourceWithoutTheProgramsTablesIsRefused) {
 // ---- installing the server database ---------------------------------------------------------------
 
 TEST_F(ImportTest, InstallCreatesTheDatabaseAndReplacesAnOldOneOnlyWhenAsked) {
-    const QString name = QStringLiteral("warv_install_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const QString name =
+        QStringLiteral("warv_install_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
     const ConnectionSpec target = postgresSpec(name);
     auto server = Database::open(postgresSpec(QStringLiteral("postgres")), QStringLiteral("install-test"));
     struct DropAtEnd {
@@ -387,12 +401,14 @@ TEST_F(ImportTest, InstallCreatesTheDatabaseAndReplacesAnOldOneOnlyWhenAsked) {
     EXPECT_FALSE(InstallServerDatabase(target, QString(), QStringLiteral("甲公司"), false)); // no password
     EXPECT_FALSE(ServerDatabaseExists(target));
 
-    const MaintenanceResult installed = InstallServerDatabase(target, QStringLiteral("pw"), QStringLiteral("甲公司"), false);
+    const MaintenanceResult installed =
+        InstallServerDatabase(target, QStringLiteral("pw"), QStringLiteral("甲公司"), false);
     ASSERT_TRUE(installed) << installed.error.toStdString();
     EXPECT_TRUE(CheckDatabase(target).ready());
     {
         auto db = Database::open(target, QStringLiteral("installed"));
-        EXPECT_EQ(db->scalar(QStringLiteral("select CorpName from Corp")).toString(), QStringLiteral("甲公司"));
+        EXPECT_EQ(db->scalar(QStringLiteral("select CorpName from Corp")).toString(),
+                  QStringLiteral("甲公司"));
         EXPECT_EQ(rowCount(*db, QStringLiteral("Operator")), 1);
         db->exec(QStringLiteral("insert into Ck (ID, Name) values ('001', 'x')"));
     }
@@ -417,10 +433,11 @@ TEST(ConnectionTest, TestConnectionUsesASeparateConnectionAndNamesNoPassword) {
     Database::setShared(&sqlite.db());
     const QStringList connectionsBefore = QSqlDatabase::connectionNames();
     EXPECT_TRUE(TestConnection(sqlite.settings()).isEmpty());
-    EXPECT_FALSE(TestConnection(BuildConnectionStringOfAccess(QStringLiteral("/nonexistent/WARV.DB3"))).isEmpty());
-    const QString error = TestConnection(
-        BuildConnectionStringOfMSSQL(QStringLiteral("127.0.0.1,1"), QStringLiteral("warv"), QStringLiteral("sa"),
-                                     QStringLiteral("geheim-123")));
+    EXPECT_FALSE(
+        TestConnection(BuildConnectionStringOfAccess(QStringLiteral("/nonexistent/WARV.DB3"))).isEmpty());
+    const QString error =
+        TestConnection(BuildConnectionStringOfMSSQL(QStringLiteral("127.0.0.1,1"), QStringLiteral("warv"),
+                                                    QStringLiteral("sa"), QStringLiteral("geheim-123")));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(error.contains(QLatin1String("geheim-123")));
     EXPECT_EQ(QSqlDatabase::connectionNames(), connectionsBefore);
