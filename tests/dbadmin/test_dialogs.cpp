@@ -5,11 +5,15 @@
 #include "untLinkStore.h"
 #include "untMDBWH.h"
 #include "untMSSQLWH.h"
+#include "untMainWindow.h"
 #include "untRecords.h"
 #include "untSchema.h"
+#include "untScreenRegistry.h"
 #include "untStartup.h"
 #include "untVerConvert.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -17,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QUuid>
 
@@ -407,6 +412,40 @@ TEST_P(MaintenanceDialogTest, ImportFromTheOtherBackEndReplacesTheData) {
     }
     EXPECT_EQ(shared().scalar(QStringLiteral("select Name from Ck")).toString(), QStringLiteral("外仓"));
     EXPECT_EQ(shared().scalar(QStringLiteral("select count(*) from Ck")).toInt(), 1);
+}
+
+// The open screens show data that a clear replaces: they are closed first, and the clock, paused
+// while the data change, runs again afterwards. A screen that refuses to close stops the clear.
+TEST_P(MaintenanceDialogTest, OpenScreensAreClosedBeforeTheDataChange) {
+    struct StubbornScreen : QWidget {
+        bool refuse = false;
+        void closeEvent(QCloseEvent *event) override { refuse ? event->ignore() : event->accept(); }
+    };
+    static StubbornScreen *screen = nullptr;
+    RegisterScreen({QStringLiteral("acCk"), ScreenKind::Child, [](QWidget *) -> QWidget * {
+                        screen = new StubbornScreen;
+                        return screen;
+                    }});
+    OperatorInfo().OperatorID = QStringLiteral("admin");
+    TfrmMainWindow main;
+    main.show();
+    main.runAction(QStringLiteral("acCk"));
+    ASSERT_NE(main.openScreen(QStringLiteral("acCk")), nullptr);
+
+    screen->refuse = true;
+    testMessages().script({mbYes});
+    base()->BitBtn3->click();
+    EXPECT_EQ(shared().scalar(QStringLiteral("select count(*) from Ck")).toInt(), 1);
+
+    screen->refuse = false;
+    testMessages().script({mbYes});
+    base()->BitBtn3->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(main.openScreen(QStringLiteral("acCk")), nullptr);
+    EXPECT_EQ(shared().scalar(QStringLiteral("select count(*) from Ck")).toInt(), 0);
+    EXPECT_TRUE(main.findChild<QTimer *>(QStringLiteral("NowTimer"))->isActive());
+    UnregisterScreen(QStringLiteral("acCk"));
+    OperatorInfo() = TOperatorInfo();
 }
 
 WARV_INSTANTIATE_BACKENDS(MaintenanceDialogTest);
