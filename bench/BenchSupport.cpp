@@ -39,6 +39,16 @@ BenchDatabase::BenchDatabase(Backend backend) : m_backend(backend) {
     schema::createSchema(*m_db, QStringLiteral("bench"));
 }
 
+ConnectionSpec BenchDatabase::settings() const {
+    return m_backend == Backend::Sqlite
+               ? BuildConnectionStringOfAccess(m_dir.filePath(QStringLiteral("WARV.DB3")))
+               : pgSpec(m_pgName);
+}
+
+void BenchDatabase::reopen() {
+    m_db = Database::open(settings(), QStringLiteral("bench-") + QUuid::createUuid().toString(QUuid::Id128));
+}
+
 BenchDatabase::~BenchDatabase() {
     m_db.reset();
     if (!m_pgName.isEmpty()) {

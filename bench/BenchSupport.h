@@ -1,6 +1,7 @@
 #pragma once
 
 #include "untDb.h"
+#include "untGDI.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -18,6 +19,11 @@ public:
     ~BenchDatabase();
 
     Database &db() { return *m_db; }
+    // Where the database is, for tools that open their own connections.
+    ConnectionSpec settings() const;
+    // Closes the connection and opens it again (a restore replaces the database in between).
+    void close() { m_db.reset(); }
+    void reopen();
     const char *name() const { return m_backend == Backend::Sqlite ? "SQLite" : "PostgreSQL"; }
 
 private:

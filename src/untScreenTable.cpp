@@ -6,9 +6,13 @@
 #include "untEmployeeList.h"
 #include "untGRSZ.h"
 #include "untGsss.h"
+#include "untMDBWH.h"
+#include "untMSSQLWH.h"
 #include "untModiyfPassword.h"
 #include "untOperator.h"
+#include "untRecords.h"
 #include "untScreenRegistry.h"
+#include "untVerConvert.h"
 
 #include <vector>
 
@@ -32,6 +36,13 @@ const std::vector<ScreenEntry> &screenTable() {
         DialogScreen<TfrmModifyPassword>("acModifyPassword"),
         DialogScreen<TfrmGsss>("acGsss"),
         DialogScreen<TfrmGRSZ>("acGrss"),
+        DialogScreen<TfrmVerConvert>("acVerConvert"),
+        {QStringLiteral("acDBMaintenance"), ScreenKind::Dialog,
+         [](QWidget *parent) -> QWidget * {
+             if (DBLink().DBKind == 1)
+                 return new TfrmMSSQLWH(parent);
+             return new TfrmMDBWH(parent);
+         }},
     };
     return rows;
 }

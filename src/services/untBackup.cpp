@@ -1,5 +1,6 @@
 #include "untBackup.h"
 
+#include "untArchive.h"
 #include "untDb.h"
 #include "untGDI.h"
 
@@ -114,6 +115,26 @@ void BackupDatabase(const Database &db, const QString &file) {
         backupPostgres(db, file);
     else
         backupSqlite(db, file);
+}
+
+QString BackupArchiveExtension(Dialect::Kind kind) {
+    return kind == Dialect::Kind::Postgres ? QStringLiteral(".mb3") : QStringLiteral(".ab3");
+}
+
+QString ArchiveCopyPath(const QString &archivePath) {
+    return archivePath.left(archivePath.size() - 4) + QStringLiteral(".bak");
+}
+
+void BackupToArchive(const Database &db, const QString &archivePath) {
+    const QString copy = ArchiveCopyPath(archivePath);
+    try {
+        BackupDatabase(db, copy);
+        PackFile(copy, archivePath);
+    } catch (...) {
+        QFile::remove(copy);
+        throw;
+    }
+    QFile::remove(copy);
 }
 
 void RestoreServerDump(const ConnectionSpec &target, const QString &file) {

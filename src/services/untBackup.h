@@ -1,5 +1,7 @@
 #pragma once
 
+#include "untDialect.h"
+
 #include <QString>
 
 class Database;
@@ -14,6 +16,18 @@ struct ConnectionSpec;
 // - PostgreSQL: pg_dump of the database in its custom format, as the connection's role.
 // The password reaches pg_dump through its environment only. Throws DbError or std::runtime_error.
 void BackupDatabase(const Database &db, const QString &file);
+
+// The archive extension of the back-end's backups: ".ab3" (SQLite) or ".mb3" (PostgreSQL).
+QString BackupArchiveExtension(Dialect::Kind kind);
+
+// The database copy an archive holds: the archive path with its last four characters (the
+// extension) replaced by ".bak". Restoring expects the packed file under this name.
+QString ArchiveCopyPath(const QString &archivePath);
+
+// Backs the database up into the archive (the exit backup and database maintenance): a consistent
+// copy is written next to it under ArchiveCopyPath(), packed, and deleted again, also when packing
+// fails. An existing archive of that name is replaced only by a complete one. Throws.
+void BackupToArchive(const Database &db, const QString &archivePath);
 
 // Loads a PostgreSQL dump written by BackupDatabase into the database `target` names, which must
 // exist and be empty. Runs as one transaction: on failure nothing is left half-restored. Throws

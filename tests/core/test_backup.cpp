@@ -11,36 +11,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QSqlRecord>
 #include <QUuid>
 
-#include <algorithm>
-
 namespace {
-
-// Every row of every table of the program, as sorted text: two databases with equal contents give
-// equal lists.
-QStringList contents(Database &db) {
-    QStringList rows;
-    for (const schema::Table &table : schema::tables()) {
-        QSqlQuery q = db.exec(QStringLiteral("select * from ") + table.name);
-        while (q.next()) {
-            QStringList fields{table.name};
-            const QSqlRecord r = q.record();
-            for (int i = 0; i < r.count(); ++i) {
-                const QVariant v = r.value(i);
-                fields << r.fieldName(i).toLower() + QLatin1Char('=') +
-                              (v.isNull() ? QStringLiteral("<null>")
-                               : v.typeId() == QMetaType::QByteArray
-                                   ? QString::fromLatin1(v.toByteArray().toHex())
-                                   : v.toString());
-            }
-            rows << fields.join(QLatin1Char('|'));
-        }
-    }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
 
 class ExitBackupWindow : public TfrmMainWindow {
 protected:
@@ -100,9 +73,9 @@ TEST_P(ExitBackupTest, ArchiveUnpacksToADatabaseEqualToTheLiveOne) {
     } else {
         restored = Database::open(BuildConnectionStringOfAccess(copy), QStringLiteral("restored"));
     }
-    const QStringList live = contents(db());
+    const QStringList live = tableContents(db());
     EXPECT_GT(live.size(), 20);
-    EXPECT_EQ(contents(*restored), live);
+    EXPECT_EQ(tableContents(*restored), live);
     EXPECT_EQ(schema::storedVersion(*restored), schema::kVersion);
 
     restored.reset();

@@ -4,7 +4,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSqlRecord>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace {
 
@@ -113,6 +116,41 @@ void TestDatabase::close() {
             Database::setShared(nullptr);
         m_db.reset();
     }
+}
+
+void TestDatabase::reopen() {
+    close();
+    m_db = Database::open(settings(), uniqueName("test-"));
+}
+
+QStringList tableContents(Database &db) {
+    QStringList rows;
+    for (const schema::Table &table : schema::tables()) {
+        QSqlQuery q = db.exec(QStringLiteral("select * from ") + db.dialect().quoteIdentifier(table.name));
+        while (q.next()) {
+            QStringList fields{table.name};
+            const QSqlRecord r = q.record();
+            for (int i = 0; i < r.count(); ++i) {
+                const QString name = r.fieldName(i).toLower();
+                const QVariant v = db.dialect().fromDb(r.value(i), schema::isDateTimeColumn(name));
+                QString text;
+                if (v.isNull())
+                    text = QStringLiteral("<null>");
+                else if (v.typeId() == QMetaType::QByteArray)
+                    text = QString::fromLatin1(v.toByteArray().toHex());
+                else if (v.typeId() == QMetaType::QDateTime)
+                    text = v.toDateTime().toString(Qt::ISODateWithMs);
+                else if (v.typeId() == QMetaType::Double)
+                    text = QString::number(v.toDouble(), 'g', 15);
+                else
+                    text = v.toString();
+                fields << name + QLatin1Char('=') + text;
+            }
+            rows << fields.join(QLatin1Char('|'));
+        }
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 void BackendTest::SetUp() {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 #include <string>
@@ -44,6 +45,8 @@ public:
     std::unique_ptr<Database> openAnother(const QString &connectionName) const;
     // Closes the connection (for tests that copy or inspect the file).
     void close();
+    // Opens the connection again after close(), under a new name.
+    void reopen();
 
 private:
     Backend m_backend;
@@ -51,6 +54,11 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<Database> m_db;
 };
+
+// Every row of every table of the program as sorted text, the same on both back-ends for equal
+// data (date-times, numbers and pictures written one way): two databases with equal contents
+// give equal lists.
+QStringList tableContents(Database &db);
 
 // Base of the test suites that run once per back-end: a fresh database per test, installed as
 // the shared connection.

@@ -498,6 +498,22 @@ bool TfrmMainWindow::ChildScreensMayClose() const {
     return true;
 }
 
+bool TfrmMainWindow::CloseChildScreens() {
+    for (QMdiSubWindow *window : m_desktop->subWindowList()) {
+        window->close();
+        if (window->isVisible())
+            return false;
+    }
+    return true;
+}
+
+void TfrmMainWindow::PauseClock(bool paused) {
+    if (paused)
+        NowTimer->stop();
+    else
+        StartClock();
+}
+
 bool TfrmMainWindow::FormCloseQuery() {
     if (!ChildScreensMayClose())
         return false;
@@ -532,26 +548,15 @@ bool TfrmMainWindow::RunExitBackup() {
     pnlBakcup->raise();
     repaint();
 
-    QString copy;
     bool done = false;
     RunGuarded([&] {
         Database *db = Database::shared();
         if (!db)
             throw DbError(QStringLiteral("数据库未连接"));
-        const QString dir = BackupDirectory();
         const QString stamp = CurrentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
-        copy = dir + stamp + QStringLiteral(".bak");
-        const QString archive =
-            dir + stamp +
-            (db->kind() == Dialect::Kind::Postgres ? QStringLiteral(".mb3") : QStringLiteral(".ab3"));
-        BackupDatabase(*db, copy);
-        PackFile(copy, archive);
-        QFile::remove(copy);
+        BackupToArchive(*db, BackupDirectory() + stamp + BackupArchiveExtension(db->kind()));
         done = true;
     });
-    // A failed backup leaves no half-written copy behind.
-    if (!done && !copy.isEmpty())
-        QFile::remove(copy);
     pnlBakcup->hide();
     return done;
 }

@@ -48,6 +48,13 @@ public:
     QWidget *openScreen(const QString &action) const;
     QMdiArea *clientArea() const;
 
+    // Closes every child screen, each with its own close question; false when one stays open.
+    bool CloseChildScreens();
+    // Stops the clock while the shared connection is closed or replaced, and starts it again.
+    void PauseClock(bool paused);
+    // Ends the program at once, without the exit prompt (a restart has started the next instance).
+    void EndProgram() { TerminateProgram(); }
+
     // Text of a status bar panel: 0 version and back-end, 1 operator, 2 company, 3 location, 4 clock.
     QString statusText(int panel) const;
     // The operator's background picture (null when none).

@@ -1,0 +1,453 @@
+#include "ScriptedMessages.h"
+#include "TestDatabase.h"
+#include "untBackup.h"
+#include "untDM.h"
+#include "untLinkStore.h"
+#include "untMDBWH.h"
+#include "untMSSQLWH.h"
+#include "untMainWindow.h"
+#include "untRecords.h"
+#include "untSchema.h"
+#include "untScreenRegistry.h"
+#include "untStartup.h"
+#include "untVerConvert.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QUuid>
+
+namespace {
+
+// ---- the database switch --------------------------------------------------------------------------
+
+class VerConvert : public TfrmVerConvert {
+public:
+    using TfrmVerConvert::TfrmVerConvert;
+    QString directory;
+    QString adminPassword = QStringLiteral("pw");
+    int accountQuestions = 0;
+
+protected:
+    QString ChooseDirectory(const QString &) override { return directory; }
+    bool AskNewDatabaseAccount(QString *password, QString *company) override {
+        ++accountQuestions;
+        *password = adminPassword;
+        *company = QStringLiteral("乙公司");
+        return true;
+    }
+};
+
+class VerConvertTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetProgramDir(m_home.path());
+        DBLink() = TDBLink();
+        LinkStore(LinkStore::defaultPath()).createEmpty();
+        TfrmDM::ReadConnectionSettings(); // an empty store: the defaults
+        testMessages().clear();
+    }
+    void TearDown() override { DBLink() = TDBLink(); }
+
+    std::unique_ptr<VerConvert> open() {
+        auto dialog = std::make_unique<VerConvert>();
+        dialog->OnRestart = [this] {
+            ++m_restarts;
+        };
+        return dialog;
+    }
+    static QString stored(const char *key) {
+        return LinkStore(LinkStore::defaultPath()).read(QString::fromLatin1(key));
+    }
+    static bool storeIsEmpty() { return stored("DBKIND").isEmpty() && stored("UserPwd").isEmpty(); }
+
+    QTemporaryDir m_home;
+    int m_restarts = 0;
+};
+
+TEST_F(VerConvertTest, ValidationStopsAtTheFirstEmptyFieldAndStoresNothing) {
+    struct Case {
+        bool server;
+        QStringList fields; // path or ip, db name, user, password
+        const char *message;
+    };
+    const Case cases[] = {
+        {false, {QString()}, "数据库地址不能为空!"},
+        {true, {QString(), QString(), QString(), QString()}, "IP地址不能为空!"},
+        {true, {QStringLiteral("db.local"), QString(), QString(), QString()}, "数据库名称不能为空!"},
+        {true, {QStringLiteral("db.local"), QStringLiteral("WARV"), QString(), QString()}, "用户名不能为空!"},
+        {true,
+         {QStringLiteral("db.local"), QStringLiteral("WARV"), QStringLiteral("sa"), QString()},
+         "密码不能为空!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message);
+        auto dialog = open();
+        (c.server ? dialog->rbMSSQL : dialog->rbDBF)->setChecked(true);
+        if (c.server) {
+            dialog->edtIP->setText(c.fields[0]);
+            dialog->edtDBName->setText(c.fields[1]);
+            dialog->edtUserName->setText(c.fields[2]);
+            dialog->edtUserPwd->setText(c.fields[3]);
+        } else {
+            dialog->edtPath->setText(c.fields[0]);
+        }
+        for (QPushButton *button : {dialog->Button1, dialog->Button3}) {
+            testMessages().clear();
+            button->click();
+            ASSERT_EQ(testMessages().shown().size(), 1);
+            EXPECT_EQ(testMessages().lastText(), QString::fromUtf8(c.message));
+        }
+        EXPECT_TRUE(storeIsEmpty());
+        EXPECT_EQ(m_restarts, 0);
+    }
+}
+
+TEST_F(VerConvertTest, InstallButtonOnlyForAServerOnThisComputer) {
+    auto dialog = open();
+    const auto shown = [&] {
+        return !dialog->btnInstallDB->isHidden();
+    };
+    EXPECT_TRUE(dialog->rbDBF->isChecked()); // the defaults: SQLite on this computer
+    EXPECT_FALSE(shown());
+    dialog->rbMSSQL->setChecked(true);
+    EXPECT_TRUE(shown());
+    dialog->rbYC->setChecked(true);
+    EXPECT_FALSE(shown());
+    dialog->rbDBF->setChecked(true);
+    EXPECT_FALSE(shown());
+    dialog->rbMSSQL->setChecked(true);
+    dialog->rbBJ->setChecked(true);
+    EXPECT_TRUE(shown());
+    EXPECT_TRUE(dialog->edtDBName->isReadOnly());
+    EXPECT_EQ(dialog->edtUserPwd->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(VerConvertTest, SavingWritesExactlyTheChoiceAndRestarts) {
+    struct Case {
+        bool server;
+        bool local;
+        const char *kind;
+        const char *location;
+        QString path;
+    };
+    const QString elsewhere = m_home.filePath(QStringLiteral("共享"));
+    const Case cases[] = {
+        {false, true, "0", "本地", QString()},
+        {false, false, "0", "远程", elsewhere + QLatin1Char('/')},
+        {true, true, "1", "本地", QString()},
+        {true, false, "1", "远程", elsewhere + QLatin1Char('/')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + c.location);
+        auto dialog = open();
+        (c.server ? dialog->rbMSSQL : dialog->rbDBF)->setChecked(true);
+        (c.local ? dialog->rbBJ : dialog->rbYC)->setChecked(true);
+        dialog->edtPath->setText(elsewhere); // without its trailing separator
+        dialog->edtIP->setText(QStringLiteral("192.168.1.5,5433"));
+        dialog->edtUserName->setText(QStringLiteral("warv"));
+        dialog->edtUserPwd->setText(QStringLiteral("s'ecret"));
+        const int restartsBefore = m_restarts;
+        dialog->Button1->click();
+        EXPECT_EQ(testMessages().lastText(),
+                  QStringLiteral("保存成功!系统将自动重新登陆,修改的设置方可生效!"));
+        EXPECT_EQ(m_restarts, restartsBefore + 1);
+        EXPECT_EQ(stored("DBKIND"), QString::fromLatin1(c.kind));
+        EXPECT_EQ(stored("DBADD"), QString::fromUtf8(c.location));
+        EXPECT_EQ(stored("DBPATH"), c.path);
+        EXPECT_EQ(stored("IP"), QStringLiteral("192.168.1.5,5433"));
+        EXPECT_EQ(stored("DBName"), QStringLiteral("WARV"));
+        EXPECT_EQ(stored("UserName"), QStringLiteral("warv"));
+        EXPECT_EQ(stored("UserPwd"), QStringLiteral("s'ecret"));
+        EXPECT_EQ(QFile::permissions(LinkStore::defaultPath()) & (QFile::ReadGroup | QFile::ReadOther), 0);
+
+        // The next start reads what was stored.
+        TfrmDM::ReadConnectionSettings();
+        EXPECT_EQ(DBLink().DBKind, c.server ? 1 : 0);
+        EXPECT_EQ(DBLink().isLocal(), c.local);
+        EXPECT_EQ(TfrmDM::AccessDataFile(),
+                  (c.local ? RunInfo().ProgramDir + QStringLiteral("Data/") : c.path) +
+                      QStringLiteral("WARV.DB3"));
+    }
+}
+
+TEST_F(VerConvertTest, DirectoryButtonOnlyForAnotherComputer) {
+    auto dialog = open();
+    dialog->directory = QStringLiteral("/mnt/warv");
+    dialog->edtPath->setText(QStringLiteral("/old/"));
+    dialog->btnPath->click();
+    EXPECT_EQ(dialog->edtPath->text(), QStringLiteral("/old/"));
+    dialog->rbYC->setChecked(true);
+    dialog->btnPath->click();
+    EXPECT_EQ(dialog->edtPath->text(), QStringLiteral("/mnt/warv"));
+}
+
+TEST_F(VerConvertTest, TestConnectionUsesTheFieldsOnly) {
+    TestDatabase data(Backend::Sqlite);
+    Database::setShared(&data.db());
+    auto dialog = open();
+    dialog->edtPath->setText(QFileInfo(data.location()).absolutePath());
+    dialog->Button3->click();
+    EXPECT_EQ(testMessages().lastText(), QStringLiteral("测试连接成功!"));
+    EXPECT_TRUE(dialog->edtPath->text().endsWith(QLatin1Char('/')));
+    dialog->edtPath->setText(m_home.filePath(QStringLiteral("nothing-here")));
+    dialog->Button3->click();
+    EXPECT_EQ(testMessages().lastText(), QStringLiteral("测试连接失败!"));
+    EXPECT_EQ(Database::shared(), &data.db()); // the shared connection is not touched
+    EXPECT_TRUE(data.db().isOpen());
+    EXPECT_TRUE(storeIsEmpty());
+    Database::setShared(nullptr);
+}
+
+TEST_F(VerConvertTest, InstallCreatesTheServerDatabaseAndAsksBeforeReplacingIt) {
+    if (!postgresConfigured())
+        GTEST_SKIP() << "no PostgreSQL test cluster";
+    const QString name = QStringLiteral("warv_dlg_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    auto server = Database::open(postgresSpec(QStringLiteral("postgres")), QStringLiteral("dialog-install"));
+    struct DropAtEnd {
+        Database &server;
+        QString name;
+        ~DropAtEnd() { server.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name)); }
+    } dropAtEnd{*server, name};
+    const ConnectionSpec spec = postgresSpec(name);
+
+    const auto fill = [&](VerConvert &dialog) {
+        dialog.rbMSSQL->setChecked(true);
+        dialog.rbBJ->setChecked(true);
+        dialog.edtIP->setText(spec.host + QLatin1Char(',') + QString::number(spec.port));
+        dialog.edtDBName->setText(name);
+        dialog.edtUserName->setText(spec.userName);
+        dialog.edtUserPwd->setText(spec.password);
+    };
+    {
+        auto dialog = open();
+        fill(*dialog);
+        dialog->btnInstallDB->click();
+        EXPECT_EQ(dialog->accountQuestions, 1);
+        EXPECT_EQ(m_restarts, 1);
+        EXPECT_EQ(stored("DBKIND"), QStringLiteral("1"));
+    }
+    {
+        auto db = Database::open(spec, QStringLiteral("installed-by-dialog"));
+        EXPECT_EQ(db->scalar(QStringLiteral("select CorpName from Corp")).toString(),
+                  QStringLiteral("乙公司"));
+        db->exec(QStringLiteral("insert into Ck (ID, Name) values ('001', 'x')"));
+    }
+    QFile::remove(LinkStore::defaultPath());
+    LinkStore(LinkStore::defaultPath()).createEmpty();
+    {
+        auto dialog = open();
+        fill(*dialog);
+        testMessages().script({mbNo});
+        dialog->btnInstallDB->click();
+        EXPECT_EQ(testMessages().lastCaption(), QStringLiteral("安装数据库"));
+        EXPECT_EQ(testMessages().shown().last().defaultButton, mbNo);
+        EXPECT_EQ(dialog->accountQuestions, 0);
+        EXPECT_EQ(m_restarts, 1);
+        EXPECT_TRUE(storeIsEmpty());
+    }
+    auto db = Database::open(spec, QStringLiteral("untouched"));
+    EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from Ck")).toInt(), 1);
+}
+
+// ---- the maintenance dialogs ----------------------------------------------------------------------
+
+template <class Dialog> class Scripted : public Dialog {
+public:
+    using Dialog::Dialog;
+    QStringList files; // answers of the file dialogs, in order
+    QStringList startDirs;
+
+protected:
+    QString ChooseFile(TfrmDBWHBase::FileChoice, const QString &startDir, const QString &) override {
+        startDirs << startDir;
+        return files.isEmpty() ? QString() : files.takeFirst();
+    }
+};
+
+class MaintenanceDialogTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        if (IsSkipped())
+            return;
+        SetProgramDir(m_home.path());
+        QDir(m_home.path()).mkpath(QStringLiteral("Backup"));
+        db().exec(QStringLiteral("insert into Ck (ID, Name) values ('001', ?)"), {QStringLiteral("总仓")});
+        // The data module's connection replaces the test's own, as in the running program.
+        const ConnectionSpec spec = testDb().settings();
+        DBLink() = TDBLink();
+        DBLink().DBKind = isPostgres() ? 1 : 0;
+        DBLink().DBAdd = QString::fromUtf8(kLocationLocal);
+        DBLink().DBPath = QFileInfo(spec.databaseName).absolutePath() + QLatin1Char('/');
+        DBLink().IP = spec.host + QLatin1Char(',') + QString::number(spec.port);
+        DBLink().DBName = spec.databaseName;
+        DBLink().UserName = spec.userName;
+        DBLink().UserPwd = spec.password;
+        testDb().close();
+        m_dm = std::make_unique<TfrmDM>();
+        ASSERT_TRUE(m_dm->OpenConnection());
+        testMessages().clear();
+    }
+    void TearDown() override {
+        m_dm.reset();
+        DBLink() = TDBLink();
+        BackendTest::TearDown();
+    }
+    Database &shared() { return *Database::shared(); }
+    QWidget *dialog() {
+        if (isPostgres())
+            return &m_server;
+        return &m_embedded;
+    }
+    QStringList &files() { return isPostgres() ? m_server.files : m_embedded.files; }
+    TfrmDBWHBase *base() { return isPostgres() ? static_cast<TfrmDBWHBase *>(&m_server) : &m_embedded; }
+    QString extension() const { return isPostgres() ? QStringLiteral(".mb3") : QStringLiteral(".ab3"); }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<TfrmDM> m_dm;
+    Scripted<TfrmMDBWH> m_embedded;
+    Scripted<TfrmMSSQLWH> m_server;
+};
+
+TEST_P(MaintenanceDialogTest, BackupClearAndRestoreThroughTheButtons) {
+    const QStringList before = tableContents(shared());
+    const QString name = m_home.filePath(QStringLiteral("Backup/周末"));
+
+    files() = {name};
+    testMessages().script({mbYes});
+    base()->BitBtn1->click();
+    EXPECT_EQ(testMessages().shown().first().caption, QStringLiteral("备份数据库"));
+    EXPECT_EQ(testMessages().lastText(), QStringLiteral("备份成功!"));
+    EXPECT_TRUE(QFileInfo::exists(name + extension()));
+    EXPECT_FALSE(QFileInfo::exists(name + QStringLiteral(".bak")));
+    EXPECT_TRUE(base()->ProgressBar1->isHidden());
+
+    testMessages().clear();
+    testMessages().script({mbYes});
+    base()->BitBtn3->click();
+    EXPECT_EQ(testMessages().lastText(), QStringLiteral("清除成功!"));
+    EXPECT_EQ(shared().scalar(QStringLiteral("select count(*) from Ck")).toInt(), 0);
+
+    // A refused archive: the message, and the data as they were.
+    const QString other = m_home.filePath(QStringLiteral("Backup/other") + extension());
+    QFile::copy(name + extension(), other);
+    files() = {other};
+    testMessages().clear();
+    testMessages().script({mbYes});
+    base()->BitBtn2->click();
+    EXPECT_EQ(testMessages().lastText(), QStringLiteral("恢复失败!"));
+    EXPECT_EQ(shared().scalar(QStringLiteral("select count(*) from Ck")).toInt(), 0);
+
+    files() = {name + extension()};
+    testMessages().clear();
+    testMessages().script({mbYes});
+    base()->BitBtn2->click();
+    EXPECT_EQ(testMessages().shown().first().caption, QStringLiteral("恢复数据库"));
+    EXPECT_EQ(testMessages().lastText(), isPostgres()
+                                             ? QStringLiteral("恢复成功!必须重新登陆,修改的设置方可生效!")
+                                             : QStringLiteral("恢复成功!"));
+    EXPECT_EQ(tableContents(shared()), before);
+    EXPECT_TRUE(RunInfo().Connected);
+}
+
+TEST_P(MaintenanceDialogTest, AnsweringNoOrCancellingChangesNothing) {
+    const QStringList before = tableContents(shared());
+    files() = {m_home.filePath(QStringLiteral("x"))};
+    testMessages().script({mbNo});
+    base()->BitBtn1->click(); // backup: the question comes first
+    testMessages().script({mbNo});
+    base()->BitBtn3->click();
+    files().clear();
+    base()->BitBtn2->click(); // restore: the file dialog is cancelled
+    EXPECT_EQ(tableContents(shared()), before);
+    EXPECT_TRUE(QDir(m_home.path()).entryList({QStringLiteral("x*")}).isEmpty());
+}
+
+TEST_P(MaintenanceDialogTest, ImportChecksComeBeforeAnyChange) {
+    const QStringList before = tableContents(shared());
+    if (isPostgres()) {
+        files() = {m_home.filePath(QStringLiteral("Data/other.db3"))};
+        m_server.BitBtn4->click();
+        EXPECT_EQ(testMessages().lastText(), QStringLiteral("选择的文件有误!"));
+        EXPECT_EQ(m_server.startDirs.last(), RunInfo().ProgramDir + QStringLiteral("Data"));
+    } else {
+        DBLink().UserPwd.clear();
+        m_embedded.BitBtn4->click();
+        EXPECT_EQ(testMessages().lastText(),
+                  QStringLiteral("MSSQL数据库连接参数未设置!请在\"系统管理\"菜单下打开\"版本切换\","
+                                 "检查数据库参数填写是否正确!"));
+    }
+    EXPECT_EQ(testMessages().shown().size(), 1);
+    EXPECT_EQ(tableContents(shared()), before);
+}
+
+TEST_P(MaintenanceDialogTest, ImportFromTheOtherBackEndReplacesTheData) {
+    if (!postgresConfigured())
+        GTEST_SKIP() << "no PostgreSQL test cluster";
+    TestDatabase source(isPostgres() ? Backend::Sqlite : Backend::Postgres);
+    source.db().exec(QStringLiteral("insert into Ck (ID, Name) values ('777', ?)"), {QStringLiteral("外仓")});
+    testMessages().script({mbYes});
+    if (isPostgres()) {
+        source.close();
+        files() = {source.location()};
+        m_server.BitBtn4->click();
+        EXPECT_EQ(testMessages().lastText(), QStringLiteral("导入ACCESS数据成功!"));
+    } else {
+        const ConnectionSpec spec = source.settings();
+        DBLink().IP = spec.host + QLatin1Char(',') + QString::number(spec.port);
+        DBLink().DBName = spec.databaseName;
+        DBLink().UserName = spec.userName;
+        DBLink().UserPwd = spec.password;
+        m_embedded.BitBtn4->click();
+        EXPECT_EQ(testMessages().lastText(), QStringLiteral("导入MSSQL数据成功!"));
+    }
+    EXPECT_EQ(shared().scalar(QStringLiteral("select Name from Ck")).toString(), QStringLiteral("外仓"));
+    EXPECT_EQ(shared().scalar(QStringLiteral("select count(*) from Ck")).toInt(), 1);
+}
+
+// The open screens show data that a clear replaces: they are closed first, and the clock, paused
+// while the data change, runs again afterwards. A screen that refuses to close stops the clear.
+TEST_P(MaintenanceDialogTest, OpenScreensAreClosedBeforeTheDataChange) {
+    struct StubbornScreen : QWidget {
+        bool refuse = false;
+        void closeEvent(QCloseEvent *event) override { refuse ? event->ignore() : event->accept(); }
+    };
+    static StubbornScreen *screen = nullptr;
+    RegisterScreen({QStringLiteral("acCk"), ScreenKind::Child, [](QWidget *) -> QWidget * {
+                        screen = new StubbornScreen;
+                        return screen;
+                    }});
+    OperatorInfo().OperatorID = QStringLiteral("admin");
+    TfrmMainWindow main;
+    main.show();
+    main.runAction(QStringLiteral("acCk"));
+    ASSERT_NE(main.openScreen(QStringLiteral("acCk")), nullptr);
+
+    screen->refuse = true;
+    testMessages().script({mbYes});
+    base()->BitBtn3->click();
+    EXPECT_EQ(shared().scalar(QStringLiteral("select count(*) from Ck")).toInt(), 1);
+
+    screen->refuse = false;
+    testMessages().script({mbYes});
+    base()->BitBtn3->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(main.openScreen(QStringLiteral("acCk")), nullptr);
+    EXPECT_EQ(shared().scalar(QStringLiteral("select count(*) from Ck")).toInt(), 0);
+    EXPECT_TRUE(main.findChild<QTimer *>(QStringLiteral("NowTimer"))->isActive());
+    UnregisterScreen(QStringLiteral("acCk"));
+    OperatorInfo() = TOperatorInfo();
+}
+
+WARV_INSTANTIATE_BACKENDS(MaintenanceDialogTest);
+
+} // namespace
