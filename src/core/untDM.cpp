@@ -3,6 +3,7 @@
 #include "untErrors.h"
 #include "untLinkStore.h"
 #include "untRecords.h"
+#include "untSchema.h"
 #include "untStartup.h"
 
 #include <QDir>
@@ -80,6 +81,8 @@ bool TfrmDM::OpenConnection() {
     CloseConnection();
     try {
         m_conn = Database::open(BuildConnectionSpec(), QString::fromLatin1(connectionName()));
+        if (schema::hasSchema(*m_conn))
+            schema::migrate(*m_conn); // a database of an older version of the program
         Database::setShared(m_conn.get());
         RunInfo().Connected = true;
     } catch (...) {
