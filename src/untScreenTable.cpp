@@ -4,6 +4,10 @@
 #include "untCK.h"
 #include "untCorp.h"
 #include "untEmployeeList.h"
+#include "untJxcList.h"
+#include "untJxcMaster.h"
+#include "untKcdqb.h"
+#include "untKcl.h"
 #include "untScreenRegistry.h"
 
 #include <vector>
@@ -24,6 +28,10 @@ const std::vector<ScreenEntry> &screenTable() {
         ChildScreen<TfrmCorp>("acCorpInfo"),
         ChildScreen<TfrmCK>("acCk"),
         ChildScreen<TfrmEmployeeList>("acYg"),
+        ChildScreen<TfrmJxcList>("acJxcList"),
+        ChildScreen<TfrmJxcMaster>("acJxcMaster"),
+        ChildScreen<TfrmKcdqb>("acKcdqb"),
+        ChildScreen<TfrmKcl>("acKcl"),
     };
     return rows;
 }
