@@ -7,6 +7,7 @@
 #include "untMainWindow.h"
 #include "untMessages.h"
 #include "untRecords.h"
+#include "untReportCommand.h"
 #include "untScreenTable.h"
 #include "untSplash.h"
 #include "untStartup.h"
@@ -184,6 +185,8 @@ int runGui(const Options &o) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (IsReportCommand(argc, argv))
+        return RunReportCommand(argc, argv);
     const bool init = hasArgument(argc, argv, "--init") || hasArgument(argc, argv, "--help") ||
                       hasArgument(argc, argv, "-h");
     std::unique_ptr<QCoreApplication> app =

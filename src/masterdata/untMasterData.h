@@ -20,7 +20,6 @@ QString NextMasterCode(TQuery &query, const QString &table, int digits, bool swa
 // codes (both empty for an empty name).
 void SetMnemonicCodes(TDataSet &ds);
 
-
 // A list printout: nothing when the data set is empty; an open preview with the caption comes to
 // the front; otherwise the preview of the template with the company name.
 void PrintDataSetList(QWidget *owner, const QString &caption, const QString &templateName,

@@ -1,8 +1,8 @@
 #include "untJxcList.h"
 
 TfrmJxcList::TfrmJxcList(QWidget *parent)
-    : TfrmInOutReportBase(parent, QStringLiteral("出入存明细"), QStringLiteral("WlJxcList"), InOutDetailFields(),
-                          QStringLiteral("另存为(&E)")) {
+    : TfrmInOutReportBase(parent, QStringLiteral("出入存明细"), QStringLiteral("WlJxcList"),
+                          InOutDetailFields(), QStringLiteral("另存为(&E)")) {
     setObjectName(QStringLiteral("frmJxcList"));
     for (int c = 0; c < grdMaster->columnCount(); ++c) {
         TColumn &col = grdMaster->column(c);

@@ -46,7 +46,8 @@ TfrmKcl::TfrmKcl(QWidget *parent)
     sidePanel()->addWidget(tvWllbName, 1);
 
     connect(edtFilter, &QLineEdit::textChanged, this, [this] { edtFilterChange(); });
-    connect(cbbName, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { QueryByWarehouseAndCategory(); });
+    connect(cbbName, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this] { QueryByWarehouseAndCategory(); });
     connect(tvWllbName, &QTreeWidget::currentItemChanged, this, [this] { QueryByWarehouseAndCategory(); });
 }
 
@@ -54,7 +55,8 @@ void TfrmKcl::FormShow() {
     RunGuarded([this] {
         const QSignalBlocker blockTree(tvWllbName);
         const QSignalBlocker blockBox(cbbName);
-        FillCategoryTree(tvWllbName, QStringLiteral("--"), false, QStringLiteral("Wllb"), QStringLiteral("所有类别"));
+        FillCategoryTree(tvWllbName, QStringLiteral("--"), false, QStringLiteral("Wllb"),
+                         QStringLiteral("所有类别"));
         FillComboBoxes(QStringLiteral(" select ID, Name from Ck order by ID "), {}, {cbbID, cbbName});
         cbbID->insertItem(0, QStringLiteral("-1"));
         cbbName->insertItem(0, QStringLiteral("<--所有仓库-->"));

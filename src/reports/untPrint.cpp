@@ -188,4 +188,3 @@ QVariant DataSetReportSource::value(int row, int column) const {
         ++row;
     return m_ds.rowValue(row, column);
 }
-

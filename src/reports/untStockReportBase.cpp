@@ -61,7 +61,9 @@ TfrmStockReportBase::TfrmStockReportBase(QWidget *parent, const QString &caption
     m_side = new QVBoxLayout;
     body->addLayout(m_side);
     contentLayout()->addLayout(body, 1);
-    grdMaster->onTitleClick = [this](int column) { grdMasterTitleBtnClick(column); };
+    grdMaster->onTitleClick = [this](int column) {
+        grdMasterTitleBtnClick(column);
+    };
     GridTakesKeysWhileFocused(grdMaster, this);
 
     Button2 = new QPushButton(QStringLiteral("打印(&P)"), this);
@@ -222,9 +224,11 @@ TfrmInOutReportBase::TfrmInOutReportBase(QWidget *parent, const QString &caption
 void TfrmInOutReportBase::FormShow() {
     AddYearMonthPresets(pmDate, CurrentDateTime().date(), [this](QAction *item) { ApplyDatePreset(item); });
     RunGuarded([this] {
-        fillFilter(QStringLiteral(" select ID, Name from [CK] "), cbbName, cbbID, QStringLiteral("<--全部仓库-->"));
-        fillFilter(QStringLiteral(" select ID , Name from CodeTree where [Code] = 'Wllb' order by Parent, ID "),
-                   cbbLBName, cbbLBID, QStringLiteral("<--全部类别-->"));
+        fillFilter(QStringLiteral(" select ID, Name from [CK] "), cbbName, cbbID,
+                   QStringLiteral("<--全部仓库-->"));
+        fillFilter(
+            QStringLiteral(" select ID , Name from CodeTree where [Code] = 'Wllb' order by Parent, ID "),
+            cbbLBName, cbbLBID, QStringLiteral("<--全部类别-->"));
         dtp1->setDate(FirstDayOfMonth());
         dtp2->setDate(CurrentDateTime().date());
     });

@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 
-
 TfrmBaseList::TfrmBaseList(QWidget *parent) : TfrmBase(parent) {
     ToolBar = AddToolStrip(this, "CoolBar", "ToolBar", &CoolBar);
     btnAppend = AddToolButton(ToolBar, "btnAppend", QStringLiteral("新增"), 1);
@@ -187,7 +186,8 @@ void TfrmBaseList::ShowModifyInfo(TDataSet &ds) {
 }
 
 void TfrmBaseList::buildDateMenu() {
-    m_yearItem = AddYearMonthPresets(pmDate, CurrentDateTime().date(), [this](QAction *item) { ApplyDatePreset(item); });
+    m_yearItem = AddYearMonthPresets(pmDate, CurrentDateTime().date(),
+                                     [this](QAction *item) { ApplyDatePreset(item); });
 }
 
 void TfrmBaseList::FormShow() {

@@ -197,7 +197,8 @@ QMenu *CreateDatePresetMenu(QWidget *owner, const std::function<void(QAction *)>
         }
         QAction *item = menu->addAction(QString::fromUtf8(preset[1]));
         item->setObjectName(QString::fromLatin1(preset[0]));
-        QObject::connect(item, &QAction::triggered, owner, [apply, item] { RunGuarded([&] { apply(item); }); });
+        QObject::connect(item, &QAction::triggered, owner,
+                         [apply, item] { RunGuarded([&] { apply(item); }); });
     }
     return menu;
 }
@@ -208,7 +209,8 @@ QAction *AddYearMonthPresets(QMenu *menu, const QDate &today, const std::functio
     for (int month = 1; month <= today.month(); ++month) {
         QAction *item = year->addAction(QString::number(month) + QStringLiteral("月"));
         item->setObjectName(QStringLiteral("miMonth%1").arg(month));
-        QObject::connect(item, &QAction::triggered, menu, [apply, item] { RunGuarded([&] { apply(item); }); });
+        QObject::connect(item, &QAction::triggered, menu,
+                         [apply, item] { RunGuarded([&] { apply(item); }); });
     }
     const QList<QAction *> items = menu->actions();
     menu->insertAction(items.isEmpty() ? nullptr : items.first(), year->menuAction());

@@ -12,8 +12,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QHeaderView>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTreeWidget>
@@ -30,13 +30,14 @@ protected:
         savedProgramDir = RunInfo().ProgramDir;
         RunInfo().ProgramDir = QStringLiteral(WARV_PROGRAM_DIR);
         ReloadSettings();
-        for (const char *sql : {"insert into Ck (ID, Name) values ('001', '一号库')",
-                                "insert into Ck (ID, Name) values ('002', '二号库')",
-                                "insert into CodeTree ([Code], ID, Name, Parent) values ('Wllb', '01', '五金', '--')",
-                                "insert into CodeTree ([Code], ID, Name, Parent) values ('Wllb', '0101', '螺丝', '01')",
-                                "insert into CodeTree ([Code], ID, Name, Parent) values ('Wllb', '02', '板材', '--')",
-                                "insert into Stuff (ID, Name, LbID, Kczx, Kcxx) values ('A', '螺钉', '0101', 100, 10)",
-                                "insert into Stuff (ID, Name, LbID, Kcxx) values ('B', '钢板', '02', 10)"})
+        for (const char *sql :
+             {"insert into Ck (ID, Name) values ('001', '一号库')",
+              "insert into Ck (ID, Name) values ('002', '二号库')",
+              "insert into CodeTree ([Code], ID, Name, Parent) values ('Wllb', '01', '五金', '--')",
+              "insert into CodeTree ([Code], ID, Name, Parent) values ('Wllb', '0101', '螺丝', '01')",
+              "insert into CodeTree ([Code], ID, Name, Parent) values ('Wllb', '02', '板材', '--')",
+              "insert into Stuff (ID, Name, LbID, Kczx, Kcxx) values ('A', '螺钉', '0101', 100, 10)",
+              "insert into Stuff (ID, Name, LbID, Kcxx) values ('B', '钢板', '02', 10)"})
             db().exec(QString::fromUtf8(sql));
         StockPosting p(db());
         p.post(QStringLiteral("002"), QStringLiteral("*001"), QStringLiteral("A"), QStringLiteral("150"),
@@ -93,13 +94,16 @@ TEST_P(StockScreenTest, StockOnHandFollowsWarehouseCategoryAndFindBox) {
     EXPECT_EQ(column(kcl, "StuffID"), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 
     // The warehouse name column sorts by the warehouse code.
-    kcl->grdMaster->view()->horizontalHeader()->sectionClicked(kcl->grdMaster->columnIndex(QStringLiteral("WarehouseName")));
-    EXPECT_EQ(column(kcl, "WarehouseName"), (QStringList{QStringLiteral("一号库"), QStringLiteral("二号库")}));
+    kcl->grdMaster->view()->horizontalHeader()->sectionClicked(
+        kcl->grdMaster->columnIndex(QStringLiteral("WarehouseName")));
+    EXPECT_EQ(column(kcl, "WarehouseName"),
+              (QStringList{QStringLiteral("一号库"), QStringLiteral("二号库")}));
 }
 
 TEST_P(StockScreenTest, ShortageListsReasonsAndPrintsOnce) {
     TfrmKcdqb *list = open<TfrmKcdqb>();
-    EXPECT_EQ(column(list, "Note"), (QStringList{QStringLiteral("低于库存下限"), QStringLiteral("超出库存上限")}));
+    EXPECT_EQ(column(list, "Note"),
+              (QStringList{QStringLiteral("低于库存下限"), QStringLiteral("超出库存上限")}));
     list->cbbName->setCurrentIndex(2);
     EXPECT_EQ(column(list, "StuffID"), QStringList{QStringLiteral("A")});
 
@@ -134,7 +138,8 @@ TEST_P(StockScreenTest, InOutScreensComputeTheMonthAndPrintTheFilterLine) {
     EXPECT_EQ(detail->infoText().section(QStringLiteral(" 类别:"), 1), QStringLiteral("板材"));
 
     detail->Button2->click();
-    auto *preview = qobject_cast<TfrmReportPreview *>(TfrmBase::findScreen(QStringLiteral("出入存明细打印预览")));
+    auto *preview =
+        qobject_cast<TfrmReportPreview *>(TfrmBase::findScreen(QStringLiteral("出入存明细打印预览")));
     ASSERT_TRUE(preview);
     ASSERT_FALSE(preview->preparedReport().isEmpty());
     EXPECT_EQ(preview->preparedReport().pages.front().texts(QStringLiteral("mmoInfo")),
