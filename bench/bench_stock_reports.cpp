@@ -37,7 +37,9 @@ qint64 timed(const std::function<void()> &work) {
 // Category of an item: one of the 180 sub-categories.
 QString categoryOf(int item) {
     const int sub = item % (kTopCategories * kSubCategories);
-    return QStringLiteral("%1%2").arg(sub / kSubCategories + 1, 2, 10, QLatin1Char('0')).arg(sub % kSubCategories + 1);
+    return QStringLiteral("%1%2")
+        .arg(sub / kSubCategories + 1, 2, 10, QLatin1Char('0'))
+        .arg(sub % kSubCategories + 1);
 }
 
 void generateMasterData(Database &db) {
@@ -53,8 +55,9 @@ void generateMasterData(Database &db) {
         for (int s = 1; s <= kSubCategories; ++s)
             db.run(tree, {top + QString::number(s), QStringLiteral("子类") + top + QString::number(s), top});
     }
-    QSqlQuery stuff = db.prepare(QStringLiteral("insert into Stuff (ID, Name, Unit, Specs, LbID, Cksj, Kczx, Kcxx) "
-                                                "values (?, ?, '个', ?, ?, ?, ?, ?)"));
+    QSqlQuery stuff =
+        db.prepare(QStringLiteral("insert into Stuff (ID, Name, Unit, Specs, LbID, Cksj, Kczx, Kcxx) "
+                                  "values (?, ?, '个', ?, ?, ?, ?, ?)"));
     for (int i = 0; i < kItems; ++i)
         db.run(stuff, {QStringLiteral("S%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("物品%1").arg(i),
                        QStringLiteral("规格%1").arg(i % 17), categoryOf(i), 1.25 + i % 40,
@@ -66,38 +69,43 @@ void generateMasterData(Database &db) {
 void generateStock(Database &db, qint64 ledgerRows) {
     const bool pg = db.kind() == Dialect::Kind::Postgres;
     Transaction tx(db);
-    db.exec(QStringLiteral("insert into WlKcCsh (ID, WarehouseID, StuffID, StuffName, LbID, UnitPrice, [Amount], "
-                           "[Money]) select row_number() over (order by c.ID, s.ID), c.ID, s.ID, s.Name, s.LbID, 2, "
-                           "10, 20 from Ck c cross join Stuff s where (cast(cast(c.ID as text) as integer) + "
-                           "cast(substr(cast(s.ID as text), 2) as integer)) % 2 = 0"));
+    db.exec(QStringLiteral(
+        "insert into WlKcCsh (ID, WarehouseID, StuffID, StuffName, LbID, UnitPrice, [Amount], "
+        "[Money]) select row_number() over (order by c.ID, s.ID), c.ID, s.ID, s.Name, s.LbID, 2, "
+        "10, 20 from Ck c cross join Stuff s where (cast(cast(c.ID as text) as integer) + "
+        "cast(substr(cast(s.ID as text), 2) as integer)) % 2 = 0"));
     // r drives every random choice; money is a multiple of 0.25, so every sum is exact.
     const QString ledger =
         pg ? QStringLiteral(
                  "insert into WlAnalyzer (WarehouseID, [Code], [Date], StuffID, [Amount], [Money], LbID) "
                  "select lpad((1 + r % 10)::text, 3, '0'), '*' || lpad((1 + (r / 10) % 10)::text, 3, '0'), "
-                 "timestamp '2023-01-01' + ((r / 100) % 730) * interval '1 day', 'S' || lpad(i::text, 5, '0'), "
+                 "timestamp '2023-01-01' + ((r / 100) % 730) * interval '1 day', 'S' || lpad(i::text, 5, "
+                 "'0'), "
                  "1 + (r / 7) % 50, (1 + (r / 7) % 50) * (1 + (r / 11) % 40) / 4.0, "
                  "lpad(((i % 180) / 9 + 1)::text, 2, '0') || ((i % 180) % 9 + 1)::text "
                  "from (select r, (r / 73000) % 20000 as i from (select (random() * 1459999999)::bigint as r "
                  "from generate_series(1, ?)) g) h on conflict do nothing")
            : QStringLiteral(
-                 "with recursive g(n) as (select 1 union all select n + 1 from g where n < ?) "
+                 "with recursive g(n) as (select 1 union all select n + 1 from g where n < ?), "
+                 "rr as materialized (select abs(random()) % 1460000000 as r from g) "
                  "insert into WlAnalyzer (WarehouseID, [Code], [Date], StuffID, [Amount], [Money], LbID) "
                  "select printf('%03d', 1 + r % 10), printf('*%03d', 1 + (r / 10) % 10), "
                  "strftime('%Y-%m-%dT00:00:00.000', '2023-01-01', '+' || ((r / 100) % 730) || ' days'), "
                  "printf('S%05d', i), 1 + (r / 7) % 50, (1 + (r / 7) % 50) * (1 + (r / 11) % 40) / 4.0, "
                  "printf('%02d%d', (i % 180) / 9 + 1, (i % 180) % 9 + 1) "
-                 "from (select r, (r / 73000) % 20000 as i from (select abs(random()) % 1460000000 as r from g)) "
-                 "where true on conflict do nothing");
+                 "from (select r, (r / 73000) % 20000 as i from rr) where true on conflict do nothing");
     db.exec(ledger, {ledgerRows});
     db.exec(QStringLiteral(
-        "insert into WlKcl (WarehouseID, StuffID, StuffName, Unit, Specs, UnitPrice, [Amount], [Money], LbID) "
+        "insert into WlKcl (WarehouseID, StuffID, StuffName, Unit, Specs, UnitPrice, [Amount], [Money], "
+        "LbID) "
         "select x.WarehouseID, x.StuffID, s.Name, s.Unit, s.Specs, 0, sum(x.A), sum(x.M), s.LbID from ("
         " select WarehouseID, StuffID, [Amount] as A, [Money] as M from WlKcCsh "
-        " union all select a.WarehouseID, a.StuffID, case when c.ChangeType = '库存增加' then a.[Amount] else "
+        " union all select a.WarehouseID, a.StuffID, case when c.ChangeType = '库存增加' then a.[Amount] "
+        "else "
         " -a.[Amount] end, case when c.ChangeType = '库存增加' then a.[Money] else -a.[Money] end "
         " from WlAnalyzer a join ChangeCode c on c.ChangeCode = a.[Code] and c.ID = 'WL'"
-        ") x join Stuff s on s.ID = x.StuffID group by x.WarehouseID, x.StuffID, s.Name, s.Unit, s.Specs, s.LbID"));
+        ") x join Stuff s on s.ID = x.StuffID group by x.WarehouseID, x.StuffID, s.Name, s.Unit, s.Specs, "
+        "s.LbID"));
     tx.commit();
     db.exec(QStringLiteral("ANALYZE"));
 }
@@ -149,40 +157,80 @@ void runBackend(BenchDatabase::Backend backend, qint64 ledgerRows, bool withRefe
     const InOutPeriod whole{kFirstDay, kFirstDay.addDays(kDays - 1), {}, {}};
     const QStringList category = CategoryWithDescendants(db, QStringLiteral("07"));
     const auto detail = [&](const InOutPeriod &p) {
-        return [&db, p] { return RunStockReport(db, PrepareInOutDetail(db, p), InOutDetailFields()); };
+        return [&db, p] {
+            return RunStockReport(db, PrepareInOutDetail(db, p), InOutDetailFields());
+        };
     };
     const auto summary = [&](const InOutPeriod &p) {
-        return [&db, p] { return RunStockReport(db, PrepareInOutSummary(db, p), InOutSummaryFields()); };
+        return [&db, p] {
+            return RunStockReport(db, PrepareInOutSummary(db, p), InOutSummaryFields());
+        };
     };
     const Line lines[] = {
-        {"detail, month in the middle", detail(middle), [&] { return reference::InOutDetail(db, middle); }},
-        {"summary, month in the middle", summary(middle), [&] { return reference::InOutSummary(db, middle); }},
-        {"detail, last month", detail(last), [&] { return reference::InOutDetail(db, last); }},
-        {"summary, last month", summary(last), [&] { return reference::InOutSummary(db, last); }},
-        {"detail, whole range", detail(whole), [&] { return reference::InOutDetail(db, whole); }},
-        {"summary, whole range", summary(whole), [&] { return reference::InOutSummary(db, whole); }},
+        {"detail, month in the middle", detail(middle),
+         [&] {
+             return reference::InOutDetail(db, middle);
+         }},
+        {"summary, month in the middle", summary(middle),
+         [&] {
+             return reference::InOutSummary(db, middle);
+         }},
+        {"detail, last month", detail(last),
+         [&] {
+             return reference::InOutDetail(db, last);
+         }},
+        {"summary, last month", summary(last),
+         [&] {
+             return reference::InOutSummary(db, last);
+         }},
+        {"detail, whole range", detail(whole),
+         [&] {
+             return reference::InOutDetail(db, whole);
+         }},
+        {"summary, whole range", summary(whole),
+         [&] {
+             return reference::InOutSummary(db, whole);
+         }},
         {"stock on hand, everything",
          [&] { return RunStockReport(db, StockOnHandSql({}, {}), StockOnHandFields()); },
-         [&] { return reference::StockOnHand(db, {}, {}); }},
+         [&] {
+             return reference::StockOnHand(db, {}, {});
+         }},
         {"stock on hand, one category",
          [&] { return RunStockReport(db, StockOnHandSql({}, category), StockOnHandFields()); },
-         [&] { return reference::StockOnHand(db, {}, category); }},
+         [&] {
+             return reference::StockOnHand(db, {}, category);
+         }},
         {"shortage list", [&] { return RunStockReport(db, ShortageSql({}), ShortageFields()); },
-         [&] { return reference::Shortage(db, {}); }},
+         [&] {
+             return reference::Shortage(db, {});
+         }},
     };
+    {
+        // Where the time of a month goes: the statement alone, then fetching its rows.
+        const SqlFragment statement = PrepareInOutDetail(db, middle);
+        const qint64 sqlMs = timed([&] {
+            db.scalar(QStringLiteral("select count(*) from (") + statement.sql + QStringLiteral(") x"),
+                      statement.values);
+        });
+        std::printf("  detail, month in the middle: statement alone %lld ms\n",
+                    static_cast<long long>(sqlMs));
+    }
     std::printf("  %-30s %8s %10s %10s %8s %s\n", "report", "rows", "program", "reference", "speed-up",
                 "numbers");
     for (const Line &line : lines) {
         StockReportResult program, expected;
         const qint64 ms = timed([&] { program = line.program(); });
         if (!withReference) {
-            std::printf("  %-30s %8d %8lld ms\n", line.what, int(program.rows.size()), static_cast<long long>(ms));
+            std::printf("  %-30s %8d %8lld ms\n", line.what, int(program.rows.size()),
+                        static_cast<long long>(ms));
             std::fflush(stdout);
             continue;
         }
         const qint64 refMs = timed([&] { expected = line.reference(); });
         std::printf("  %-30s %8d %8lld ms %7lld ms %7.1fx %s\n", line.what, int(program.rows.size()),
-                    static_cast<long long>(ms), static_cast<long long>(refMs), ms > 0 ? double(refMs) / ms : 0.0,
+                    static_cast<long long>(ms), static_cast<long long>(refMs),
+                    ms > 0 ? double(refMs) / ms : 0.0,
                     sameNumbers(program, expected) ? "identical" : "DIFFERENT");
         std::fflush(stdout);
     }

@@ -275,7 +275,12 @@ Table periodBalances() {
             {}};
     t.indexes = {uniqueIndex(t.name, {QStringLiteral("WarehouseID"), QStringLiteral("StuffID"),
                                       QStringLiteral("LbID"), QStringLiteral("MonthNo")}),
-                 plainIndex(t.name, {QStringLiteral("MonthNo")})};
+                 // a month's closings are read in one range of this index, without the table
+                 Index{QStringLiteral("ix_wlqmye_month"),
+                       {QStringLiteral("MonthNo"), QStringLiteral("WarehouseID"), QStringLiteral("StuffID"),
+                        QStringLiteral("LbID"), QStringLiteral("Amount"), QStringLiteral("Money"),
+                        QStringLiteral("FirstDate")},
+                       false}};
     return t;
 }
 

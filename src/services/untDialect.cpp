@@ -159,3 +159,7 @@ QString PostgresDialect::transactionLockSql(int key, bool exclusive) const {
                        : QStringLiteral("pg_advisory_xact_lock_shared"))
         .arg(key);
 }
+
+QString PostgresDialect::sortableDateTimeText(const QString &expr) const {
+    return QStringLiteral("to_char(%1, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')").arg(expr);
+}

@@ -64,29 +64,21 @@ QString quoted(const QString &name) {
 
 enum class InOutKind { Detail, Summary };
 
-// The period figures of one (warehouse, item, category) key, and the same summed per pair.
-QStringList periodSums(InOutKind kind, bool fromSource) {
+// The period figures per pair, summed from the period's ledger rows of the source.
+QStringList periodSums(InOutKind kind) {
     QStringList out;
-    if (kind == InOutKind::Detail) {
-        for (const QString &code : DetailMovementCodes())
-            for (const char *what : {"Amount", "Money"}) {
-                const QString name = quoted(code + QLatin1String(what));
-                const QString value = QLatin1String(qstrcmp(what, "Amount") == 0 ? "PA" : "PM");
-                out << (fromSource ? QStringLiteral("sum(case when Code = '%1' then %2 end) as %3")
-                                         .arg(code, value, name)
-                                   : QStringLiteral("sum(%1) as %1").arg(name));
-            }
-    } else {
-        for (const char *side : {"In", "Out"})
-            for (const char *what : {"Amount", "Money"}) {
-                const QString name = QLatin1String(side) + QLatin1String(what);
-                const QString value = QLatin1String(qstrcmp(what, "Amount") == 0 ? "PA" : "PM");
-                const int inc = qstrcmp(side, "In") == 0 ? 1 : 0;
-                out << (fromSource ? QStringLiteral("sum(case when Inc = %1 then %2 end) as %3")
-                                         .arg(inc)
-                                         .arg(value, name)
-                                   : QStringLiteral("sum(%1) as %1").arg(name));
-            }
+    const auto sum = [&out](const QString &condition, const char *what, const QString &name) {
+        const QLatin1String value(qstrcmp(what, "Amount") == 0 ? "PA" : "PM");
+        out << QStringLiteral("sum(case when %1 then %2 end) as %3").arg(condition, value, name);
+    };
+    for (const char *what : {"Amount", "Money"}) {
+        if (kind == InOutKind::Detail) {
+            for (const QString &code : DetailMovementCodes())
+                sum(QStringLiteral("Code = '%1'").arg(code), what, quoted(code + QLatin1String(what)));
+        } else {
+            sum(QStringLiteral("Inc = 1"), what, QStringLiteral("In") + QLatin1String(what));
+            sum(QStringLiteral("Inc = 0"), what, QStringLiteral("Out") + QLatin1String(what));
+        }
     }
     return out;
 }
@@ -95,60 +87,66 @@ QStringList periodSums(InOutKind kind, bool fromSource) {
 // and its category: that of the opening stock row, else that of its first ledger row (by date,
 // then category code). Opening balance = opening stock + the closing of the month before the
 // period's month + the ledger rows of that month before the start date.
+//
+// One pass groups every input row by pair. The category comes with it through one text per row
+// that sorts the way "first met" reads: "0" + category for the opening stock, "1" + the date of
+// the key's first ledger row (23 characters) + category for the ledger; the smallest text wins.
 SqlFragment pairsStatement(Database &db, InOutKind kind, const InOutPeriod &p) {
     const int month = MonthNumber(p.start);
     PeriodBalances(db).closeThrough(month - 1);
     const QString increase = QString::fromUtf8(kChangeTypeIncrease);
     const QDateTime monthStart(MonthStart(month), QTime(0, 0));
+    const Dialect &d = db.dialect();
+    const auto firstKey = [&d](const QString &date, const QString &category) {
+        return QStringLiteral("'1' || %1 || %2").arg(d.sortableDateTimeText(date), category);
+    };
 
     SqlFragment src{
         QStringLiteral("with src as ("
-                       "select WarehouseID, StuffID, LbID, 0 as Pri, cast(null as timestamp) as F, "
-                       "[Amount] as BA, [Money] as BM, '' as Code, cast(null as integer) as Inc, "
-                       "cast(null as double precision) as PA, cast(null as double precision) as PM "
-                       "from WlKcCsh where 1 = 1"),
+                       "select WarehouseID, StuffID, '0' || LbID as K, [Amount] as BA, [Money] as BM, "
+                       "'' as Code, cast(null as integer) as Inc, cast(null as double precision) as PA, "
+                       "cast(null as double precision) as PM from WlKcCsh where 1 = 1"),
         {}};
     src += periodFilter(p, QString());
-    src +=
-        SqlFragment{QStringLiteral(" union all "
-                                   "select WarehouseID, StuffID, LbID, 1, FirstDate, [Amount], [Money], '', "
-                                   "cast(null as integer), cast(null as double precision), "
-                                   "cast(null as double precision) from WlQmye where MonthNo = ?"),
-                    {month - 1}};
+    src += SqlFragment{QStringLiteral(" union all "
+                                      "select WarehouseID, StuffID, %1, [Amount], [Money], '', "
+                                      "cast(null as integer), cast(null as double precision), "
+                                      "cast(null as double precision) from WlQmye where MonthNo = ?")
+                           .arg(firstKey(QStringLiteral("FirstDate"), QStringLiteral("LbID"))),
+                       {month - 1}};
     src += periodFilter(p, QString());
     src += SqlFragment{
         QStringLiteral(" union all "
-                       "select a.WarehouseID, a.StuffID, a.LbID, 1, a.[Date], "
+                       "select a.WarehouseID, a.StuffID, %1, "
                        "case when c.ChangeType = ? then a.[Amount] else -a.[Amount] end, "
                        "case when c.ChangeType = ? then a.[Money] else -a.[Money] end, "
                        "'', cast(null as integer), cast(null as double precision), "
                        "cast(null as double precision) "
                        "from WlAnalyzer a join ChangeCode c on c.ChangeCode = a.[Code] and c.ID = 'WL' "
-                       "where a.[Date] >= ? and a.[Date] < ?"),
+                       "where a.[Date] >= ? and a.[Date] < ?")
+            .arg(firstKey(QStringLiteral("a.[Date]"), QStringLiteral("a.LbID"))),
         {increase, increase, monthStart, p.start}};
     src += periodFilter(p, QStringLiteral("a."));
     src += SqlFragment{
-        QStringLiteral(
-            " union all "
-            "select a.WarehouseID, a.StuffID, a.LbID, 1, a.[Date], cast(null as double precision), "
-            "cast(null as double precision), a.[Code], "
-            "case when c.ChangeType = ? then 1 else 0 end, a.[Amount], a.[Money] "
-            "from WlAnalyzer a join ChangeCode c on c.ChangeCode = a.[Code] and c.ID = 'WL' "
-            "where a.[Date]"),
+        QStringLiteral(" union all "
+                       "select a.WarehouseID, a.StuffID, %1, cast(null as double precision), "
+                       "cast(null as double precision), a.[Code], "
+                       "case when c.ChangeType = ? then 1 else 0 end, a.[Amount], a.[Money] "
+                       "from WlAnalyzer a join ChangeCode c on c.ChangeCode = a.[Code] and c.ID = 'WL' "
+                       "where a.[Date]")
+            .arg(firstKey(QStringLiteral("a.[Date]"), QStringLiteral("a.LbID"))),
         {increase}};
     src += DateCondition(p.start, p.end);
     src += periodFilter(p, QStringLiteral("a."));
 
-    const QString keyed =
-        QStringLiteral("), keyed as (select WarehouseID, StuffID, LbID, min(Pri) as Pri, min(F) as F, "
-                       "sum(BA) as BA, sum(BM) as BM, %1 from src group by WarehouseID, StuffID, LbID), "
-                       "ranked as (select keyed.*, row_number() over (partition by WarehouseID, StuffID "
-                       "order by Pri, F, LbID) as Rn from keyed), "
-                       "pairs as (select WarehouseID, StuffID, max(case when Rn = 1 then LbID end) as LbID, "
-                       "sum(BA) as BA, sum(BM) as BM, %2 from ranked group by WarehouseID, StuffID) ")
-            .arg(periodSums(kind, true).join(QStringLiteral(", ")),
-                 periodSums(kind, false).join(QStringLiteral(", ")));
-    return src + keyed;
+    const QString pairs =
+        QStringLiteral(
+            "), grouped as (select WarehouseID, StuffID, min(K) as K, sum(BA) as BA, sum(BM) as BM, %1 "
+            "from src group by WarehouseID, StuffID), "
+            "pairs as (select grouped.*, case when substr(K, 1, 1) = '0' then substr(K, 2) "
+            "else substr(K, 25) end as LbID from grouped) ")
+            .arg(periodSums(kind).join(QStringLiteral(", ")));
+    return src + pairs;
 }
 
 const char *const kNames = "from pairs p left join Ck w on w.ID = p.WarehouseID "
