@@ -107,7 +107,8 @@ void generateStock(Database &db, qint64 ledgerRows) {
         ") x join Stuff s on s.ID = x.StuffID group by x.WarehouseID, x.StuffID, s.Name, s.Unit, s.Specs, "
         "s.LbID"));
     tx.commit();
-    db.exec(QStringLiteral("ANALYZE"));
+    for (const char *table : {"Stuff", "WlKcCsh", "WlAnalyzer", "WlKcl"})
+        db.exec(QStringLiteral("ANALYZE %1").arg(QLatin1String(table)));
 }
 
 bool sameNumbers(const StockReportResult &a, const StockReportResult &b) {
