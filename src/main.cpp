@@ -10,6 +10,7 @@
 #include "untMainWindow.h"
 #include "untMessages.h"
 #include "untRecords.h"
+#include "untReportCommand.h"
 #include "untScreenTable.h"
 #include "untSplash.h"
 #include "untStartup.h"
@@ -145,6 +146,8 @@ int runGui(const Options &o) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (IsReportCommand(argc, argv))
+        return RunReportCommand(argc, argv);
     const ScriptCommand *command = FindScriptCommand(argc, argv);
     const bool windowless = command || asksForHelp(argc, argv);
     std::unique_ptr<QCoreApplication> app = windowless ? std::make_unique<QCoreApplication>(argc, argv)

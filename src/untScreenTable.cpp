@@ -11,6 +11,10 @@
 #include "untModiyfPassword.h"
 #include "untOperator.h"
 #include "untRecords.h"
+#include "untJxcList.h"
+#include "untJxcMaster.h"
+#include "untKcdqb.h"
+#include "untKcl.h"
 #include "untScreenRegistry.h"
 #include "untVerConvert.h"
 
@@ -43,6 +47,10 @@ const std::vector<ScreenEntry> &screenTable() {
                  return new TfrmMSSQLWH(parent);
              return new TfrmMDBWH(parent);
          }},
+        ChildScreen<TfrmJxcList>("acJxcList"),
+        ChildScreen<TfrmJxcMaster>("acJxcMaster"),
+        ChildScreen<TfrmKcdqb>("acKcdqb"),
+        ChildScreen<TfrmKcl>("acKcl"),
     };
     return rows;
 }

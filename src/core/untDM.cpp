@@ -6,6 +6,7 @@
 #include "untLog.h"
 #include "untMessages.h"
 #include "untRecords.h"
+#include "untSchema.h"
 #include "untStartup.h"
 
 #include <QDir>
@@ -112,6 +113,8 @@ bool TfrmDM::OpenConnection() {
     CloseConnection();
     try {
         m_conn = Database::open(BuildConnectionSpec(), QString::fromLatin1(connectionName()));
+        if (schema::hasSchema(*m_conn))
+            schema::migrate(*m_conn); // a database of an older version of the program
         Database::setShared(m_conn.get());
         RunInfo().Connected = true;
     } catch (const DbError &e) {

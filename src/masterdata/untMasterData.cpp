@@ -28,24 +28,6 @@ void SetMnemonicCodes(TDataSet &ds) {
     ds.setValue(QStringLiteral("WBJM"), GetWBBM(name));
 }
 
-DataSetReportSource::DataSetReportSource(const TDataSet &ds)
-    : m_ds(ds), m_skipsNewRow(ds.active() && ds.rowCount() > ds.recordCount()) {}
-
-int DataSetReportSource::rowCount() const {
-    return m_ds.active() ? m_ds.recordCount() : 0;
-}
-
-QStringList DataSetReportSource::fields() const {
-    return m_ds.fieldNames();
-}
-
-QVariant DataSetReportSource::value(int row, int column) const {
-    // A new row not yet posted sits at the cursor; the rows after it move up by one.
-    if (m_skipsNewRow && row >= m_ds.recNo())
-        ++row;
-    return m_ds.rowValue(row, column);
-}
-
 void PrintDataSetList(QWidget *owner, const QString &caption, const QString &templateName,
                       const TDataSet &ds) {
     const DataSetReportSource source(ds);

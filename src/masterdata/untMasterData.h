@@ -1,6 +1,6 @@
 #pragma once
 
-#include "untReportData.h"
+#include "untPrint.h"
 
 #include <QString>
 
@@ -19,19 +19,6 @@ QString NextMasterCode(TQuery &query, const QString &table, int digits, bool swa
 // PYJM and WBJM of the record being edited follow its Name: the pinyin initials and the Wubi
 // codes (both empty for an empty name).
 void SetMnemonicCodes(TDataSet &ds);
-
-// A data set's rows (the new row being entered left out) as the master data of a printout.
-class DataSetReportSource final : public ReportDataSource {
-public:
-    explicit DataSetReportSource(const TDataSet &ds);
-    int rowCount() const override;
-    QStringList fields() const override;
-    QVariant value(int row, int column) const override;
-
-private:
-    const TDataSet &m_ds;
-    bool m_skipsNewRow;
-};
 
 // A list printout: nothing when the data set is empty; an open preview with the caption comes to
 // the front; otherwise the preview of the template with the company name.

@@ -1,5 +1,6 @@
 #include "untPrint.h"
 
+#include "untDataSet.h"
 #include "untDb.h"
 #include "untGlobalUI.h"
 #include "untRecords.h"
@@ -168,4 +169,22 @@ ReportFormats AssemblyReportNumberFormats() {
     addSide(out, QStringLiteral("In"), true, true);
     addSide(out, QStringLiteral("Out"), true, true);
     return out;
+}
+
+DataSetReportSource::DataSetReportSource(const TDataSet &ds)
+    : m_ds(ds), m_skipsNewRow(ds.active() && ds.rowCount() > ds.recordCount()) {}
+
+int DataSetReportSource::rowCount() const {
+    return m_ds.active() ? m_ds.recordCount() : 0;
+}
+
+QStringList DataSetReportSource::fields() const {
+    return m_ds.fieldNames();
+}
+
+QVariant DataSetReportSource::value(int row, int column) const {
+    // A new row not yet posted sits at the cursor; the rows after it move up by one.
+    if (m_skipsNewRow && row >= m_ds.recNo())
+        ++row;
+    return m_ds.rowValue(row, column);
 }

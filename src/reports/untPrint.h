@@ -8,7 +8,21 @@
 #include <memory>
 
 class QWidget;
+class TDataSet;
 class TfrmReportPreview;
+
+// A data set's rows (the new row being entered left out) as the master data of a printout.
+class DataSetReportSource final : public ReportDataSource {
+public:
+    explicit DataSetReportSource(const TDataSet &ds);
+    int rowCount() const override;
+    QStringList fields() const override;
+    QVariant value(int row, int column) const override;
+
+private:
+    const TDataSet &m_ds;
+    bool m_skipsNewRow;
+};
 
 // A number format for a memo: kind "SL" (quantity), "JE" (money) or "DJ" (unit price).
 struct ReportMemoFormat {

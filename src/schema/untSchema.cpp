@@ -266,6 +266,24 @@ Table ledger() {
     return t;
 }
 
+// Closing balance of the stock ledger at the end of each month, per warehouse, item and the
+// category the ledger rows carry; see untPeriodBalances.h.
+Table periodBalances() {
+    Table t{QStringLiteral("WlQmye"),
+            {text("WarehouseID", 4), text("StuffID", 255), text("LbID", 10), integer("MonthNo"),
+             number("Amount"), number("Money"), datetime("FirstDate")},
+            {}};
+    t.indexes = {uniqueIndex(t.name, {QStringLiteral("WarehouseID"), QStringLiteral("StuffID"),
+                                      QStringLiteral("LbID"), QStringLiteral("MonthNo")}),
+                 // a month's closings are read in one range of this index, without the table
+                 Index{QStringLiteral("ix_wlqmye_month"),
+                       {QStringLiteral("MonthNo"), QStringLiteral("WarehouseID"), QStringLiteral("StuffID"),
+                        QStringLiteral("LbID"), QStringLiteral("Amount"), QStringLiteral("Money"),
+                        QStringLiteral("FirstDate")},
+                       false}};
+    return t;
+}
+
 QStringList movementCodes() {
     QStringList codes;
     for (int i = 1; i <= 10; ++i)
@@ -335,7 +353,8 @@ std::vector<Table> buildTables() {
                            ledger(),
                            jxcList(),
                            jxcMaster(),
-                           lscrtj()};
+                           lscrtj(),
+                           periodBalances()};
     Table &balance = all[19];
     balance.indexes.push_back(
         uniqueIndex(balance.name, {QStringLiteral("WarehouseID"), QStringLiteral("StuffID")}));
@@ -519,6 +538,39 @@ void createSchema(Database &db, const QString &adminPassword, const QString &com
     tx.commit();
     if (db.kind() == Dialect::Kind::Sqlite)
         storeVersion(db);
+}
+
+namespace {
+
+// Version 2: monthly closing balances of the stock ledger. The table starts empty; the closings are
+// computed from the ledger when a report first needs them.
+void migrateTo2(Database &db) {
+    const Table *t = table(QStringLiteral("WlQmye"));
+    db.exec(createTableStatement(db.dialect(), *t));
+    for (const Index &ix : t->indexes)
+        db.exec(createIndexStatement(db.dialect(), *t, ix));
+}
+
+} // namespace
+
+int migrate(Database &db) {
+    int version = storedVersion(db);
+    if (version >= kVersion)
+        return 0;
+    int steps = 0;
+    {
+        Transaction tx(db);
+        if (version < 2) {
+            migrateTo2(db);
+            ++steps;
+        }
+        if (db.kind() == Dialect::Kind::Postgres)
+            storeVersion(db);
+        tx.commit();
+    }
+    if (db.kind() == Dialect::Kind::Sqlite)
+        storeVersion(db);
+    return steps;
 }
 
 bool hasSchema(Database &db) {

@@ -34,7 +34,7 @@ struct Table {
 
 // Current version of the schema; stored as SQLite's user_version or as the server-side function
 // WarvSchemaVersion(), so later changes can come as numbered migrations.
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 
 // Every table of the program, in creation order.
 const std::vector<Table> &tables();
@@ -54,6 +54,10 @@ QStringList createStatements(const Dialect &dialect);
 // administrator ("admin") gets the given password, stored as a salted hash; the company row gets
 // the given name (kDefaultCompanyName when empty). Throws DbError.
 void createSchema(Database &db, const QString &adminPassword, const QString &companyName = {});
+
+// Brings a database of an older schema version up to kVersion, in one transaction; returns the
+// number of steps taken (0 when it was current). Throws DbError.
+int migrate(Database &db);
 
 // True when the open database already holds the program's tables.
 bool hasSchema(Database &db);

@@ -6,17 +6,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 
-namespace {
-
-const char *const kDatePresets[][2] = {
-    {"miYestoday", "昨天"},       {"miToday", "今天"},           {"miLastWeek", "上周"},
-    {"miThisWeek", "本周"},       {"miLastMonth", "上月"},       {"miThisMonth", "本月"},
-    {"miLastYear", "上年度"},     {"miThisYear", "本年度"},      {nullptr, nullptr},
-    {"miRecentWeek", "最近一周"}, {"miRecentMonth", "最近一月"}, {"miRecentYear", "最近一年"},
-};
-
-} // namespace
-
 TfrmBaseList::TfrmBaseList(QWidget *parent) : TfrmBase(parent) {
     ToolBar = AddToolStrip(this, "CoolBar", "ToolBar", &CoolBar);
     btnAppend = AddToolButton(ToolBar, "btnAppend", QStringLiteral("新增"), 1);
@@ -66,18 +55,7 @@ TfrmBaseList::TfrmBaseList(QWidget *parent) : TfrmBase(parent) {
     filterLayout->addWidget(btnPMDate);
     filterLayout->addStretch(1);
 
-    pmDate = new QMenu(this);
-    pmDate->setObjectName(QStringLiteral("pmDate"));
-    for (const auto &preset : kDatePresets) {
-        if (!preset[0]) {
-            pmDate->addSeparator();
-            continue;
-        }
-        QAction *item = pmDate->addAction(QString::fromUtf8(preset[1]));
-        item->setObjectName(QString::fromLatin1(preset[0]));
-        connect(item, &QAction::triggered, this,
-                [this, item] { RunGuarded([&] { ApplyDatePreset(item); }); });
-    }
+    pmDate = CreateDatePresetMenu(this, [this](QAction *item) { ApplyDatePreset(item); });
 
     dsMaster = new TDataSource(this);
     dsMaster->setObjectName(QStringLiteral("dsMaster"));
@@ -208,18 +186,8 @@ void TfrmBaseList::ShowModifyInfo(TDataSet &ds) {
 }
 
 void TfrmBaseList::buildDateMenu() {
-    const QDate today = CurrentDateTime().date();
-    QMenu *year = new QMenu(QString::number(today.year()), pmDate);
-    year->setObjectName(QStringLiteral("miYear"));
-    for (int month = 1; month <= today.month(); ++month) {
-        QAction *item = year->addAction(QString::number(month) + QStringLiteral("月"));
-        item->setObjectName(QStringLiteral("miMonth%1").arg(month));
-        connect(item, &QAction::triggered, this,
-                [this, item] { RunGuarded([&] { ApplyDatePreset(item); }); });
-    }
-    m_yearItem = year->menuAction();
-    const QList<QAction *> items = pmDate->actions();
-    pmDate->insertAction(items.isEmpty() ? nullptr : items.first(), m_yearItem);
+    m_yearItem = AddYearMonthPresets(pmDate, CurrentDateTime().date(),
+                                     [this](QAction *item) { ApplyDatePreset(item); });
 }
 
 void TfrmBaseList::FormShow() {

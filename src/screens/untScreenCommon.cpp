@@ -249,3 +249,42 @@ void GridTakesKeysWhileFocused(TDBGrid *grid, KeyPreviewTarget *screen) {
         screen->setKeyPreview(true);
     };
 }
+
+namespace {
+const char *const kDatePresets[][2] = {
+    {"miYestoday", "昨天"},       {"miToday", "今天"},           {"miLastWeek", "上周"},
+    {"miThisWeek", "本周"},       {"miLastMonth", "上月"},       {"miThisMonth", "本月"},
+    {"miLastYear", "上年度"},     {"miThisYear", "本年度"},      {nullptr, nullptr},
+    {"miRecentWeek", "最近一周"}, {"miRecentMonth", "最近一月"}, {"miRecentYear", "最近一年"},
+};
+} // namespace
+
+QMenu *CreateDatePresetMenu(QWidget *owner, const std::function<void(QAction *)> &apply) {
+    auto *menu = new QMenu(owner);
+    menu->setObjectName(QStringLiteral("pmDate"));
+    for (const auto &preset : kDatePresets) {
+        if (!preset[0]) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *item = menu->addAction(QString::fromUtf8(preset[1]));
+        item->setObjectName(QString::fromLatin1(preset[0]));
+        QObject::connect(item, &QAction::triggered, owner,
+                         [apply, item] { RunGuarded([&] { apply(item); }); });
+    }
+    return menu;
+}
+
+QAction *AddYearMonthPresets(QMenu *menu, const QDate &today, const std::function<void(QAction *)> &apply) {
+    QMenu *year = new QMenu(QString::number(today.year()), menu);
+    year->setObjectName(QStringLiteral("miYear"));
+    for (int month = 1; month <= today.month(); ++month) {
+        QAction *item = year->addAction(QString::number(month) + QStringLiteral("月"));
+        item->setObjectName(QStringLiteral("miMonth%1").arg(month));
+        QObject::connect(item, &QAction::triggered, menu,
+                         [apply, item] { RunGuarded([&] { apply(item); }); });
+    }
+    const QList<QAction *> items = menu->actions();
+    menu->insertAction(items.isEmpty() ? nullptr : items.first(), year->menuAction());
+    return year->menuAction();
+}

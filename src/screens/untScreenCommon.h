@@ -8,6 +8,8 @@
 #include "untSimpleBase.h"
 
 #include <QAction>
+#include <QDate>
+#include <QMenu>
 
 class QGridLayout;
 class QLineEdit;
@@ -140,6 +142,12 @@ private:
     QTimer *m_timer;
     std::function<void()> m_search;
 };
+// The date-preset menu `pmDate` of the list and report screens: "昨天" ... "本年度", a separator,
+// "最近一周", "最近一月", "最近一年"; choosing an item calls `apply` with it.
+QMenu *CreateDatePresetMenu(QWidget *owner, const std::function<void(QAction *)> &apply);
+// Adds at the top of the menu an item captioned with the year of `today` whose sub-items are the
+// months 1 up to today's month ("3月"), each calling `apply`. Returns the year item.
+QAction *AddYearMonthPresets(QMenu *menu, const QDate &today, const std::function<void(QAction *)> &apply);
 
 // The hourglass for the life of the guard.
 class WaitCursorGuard {

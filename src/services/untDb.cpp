@@ -67,6 +67,9 @@ std::unique_ptr<Database> Database::open(const ConnectionSpec &settings, const Q
         // document survives a crash or power cut.
         db->exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         db->exec(QStringLiteral("PRAGMA synchronous = FULL"));
+        // Reports group and sort a few hundred thousand rows: room for that in memory.
+        db->exec(QStringLiteral("PRAGMA cache_size = -65536"));
+        db->exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
     } else {
         // Date-times are stored without zone; the session works in this computer's zone so that
         // the values written are the local times the user sees.

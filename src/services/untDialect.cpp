@@ -152,3 +152,14 @@ QString PostgresDialect::listTablesSql() const {
 QString PostgresDialect::leftExpression(const QString &expr, const QString &count) const {
     return QStringLiteral("left(%1::text, %2)").arg(expr, count);
 }
+
+QString PostgresDialect::transactionLockSql(int key, bool exclusive) const {
+    return QStringLiteral("select %1(%2)")
+        .arg(exclusive ? QStringLiteral("pg_advisory_xact_lock")
+                       : QStringLiteral("pg_advisory_xact_lock_shared"))
+        .arg(key);
+}
+
+QString PostgresDialect::sortableDateTimeText(const QString &expr) const {
+    return QStringLiteral("to_char(%1, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')").arg(expr);
+}

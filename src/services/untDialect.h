@@ -40,6 +40,14 @@ public:
     virtual QString lengthFunction() const = 0;                                          // Len()
     virtual QString leftExpression(const QString &expr, const QString &count) const = 0; // Left(x, n)
 
+    // A date-time column as text of 23 characters that sorts as the date-times do
+    // ("yyyy-MM-ddTHH:mm:ss.zzz").
+    virtual QString sortableDateTimeText(const QString &expr) const = 0;
+
+    // A statement that takes a lock held until the end of the current transaction, shared or
+    // exclusive, on a number chosen by the caller; empty when the back-end has a single writer anyway.
+    virtual QString transactionLockSql(int key, bool exclusive) const = 0;
+
     // Values as they must be bound: dates become date-times at midnight, booleans 0/1, and on
     // SQLite date-times are bound in one canonical text form so that equality and ordering hold.
     virtual QVariant toDb(const QVariant &value) const;
@@ -66,6 +74,8 @@ public:
     QString listTablesSql() const override;
     QString lengthFunction() const override { return QStringLiteral("length"); }
     QString leftExpression(const QString &expr, const QString &count) const override;
+    QString transactionLockSql(int, bool) const override { return {}; }
+    QString sortableDateTimeText(const QString &expr) const override { return expr; } // stored so
     QVariant toDb(const QVariant &value) const override;
     QVariant fromDb(const QVariant &value, bool isDateTimeColumn) const override;
 
@@ -85,4 +95,6 @@ public:
     QString listTablesSql() const override;
     QString lengthFunction() const override { return QStringLiteral("char_length"); }
     QString leftExpression(const QString &expr, const QString &count) const override;
+    QString transactionLockSql(int key, bool exclusive) const override;
+    QString sortableDateTimeText(const QString &expr) const override;
 };

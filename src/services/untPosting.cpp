@@ -23,7 +23,8 @@ const char *const kLedgerUpsert =
     "values (?, ?, ?, ?, ?, ?, coalesce((select LbID from Stuff where ID = ?), '')) "
     "on conflict (WarehouseID, [Code], [Date], StuffID) do update set "
     "[Amount] = coalesce(WlAnalyzer.[Amount], 0) + excluded.[Amount], "
-    "[Money] = coalesce(WlAnalyzer.[Money], 0) + excluded.[Money]";
+    "[Money] = coalesce(WlAnalyzer.[Money], 0) + excluded.[Money] "
+    "returning LbID";
 
 const char *const kDirection = "select ChangeType from ChangeCode where ID = 'WL' and ChangeCode = ?";
 
@@ -40,26 +41,36 @@ template <typename Work> void inTransaction(Database &db, Work work) {
 
 } // namespace
 
-StockPosting::StockPosting(Database &db) : m_db(db) {}
+StockPosting::StockPosting(Database &db) : m_db(db), m_periods(db) {}
 
-bool StockPosting::isIncrease(const QString &code) {
+StockPosting::Direction StockPosting::direction(const QString &code) {
     const auto it = m_directions.constFind(code);
     if (it != m_directions.cend())
         return *it;
-    const bool increase = m_db.scalar(QString::fromLatin1(kDirection), {code}).toString() ==
-                          QString::fromUtf8(kChangeTypeIncrease);
-    m_directions.insert(code, increase);
-    return increase;
+    const QVariant type = m_db.scalar(QString::fromLatin1(kDirection), {code});
+    const Direction d = !type.isValid()                                             ? Direction::Unlisted
+                        : type.toString() == QString::fromUtf8(kChangeTypeIncrease) ? Direction::Increase
+                                                                                    : Direction::Decrease;
+    m_directions.insert(code, d);
+    return d;
+}
+
+bool StockPosting::isIncrease(const QString &code) {
+    return direction(code) == Direction::Increase;
 }
 
 void StockPosting::post(const QString &warehouseId, const QString &code, const QString &stuffId,
                         const QString &amountText, const QString &moneyText, const QDateTime &date) {
     const double amount = parseDecimalText(amountText);
     const double money = parseDecimalText(moneyText);
-    const double sign = isIncrease(code) ? 1.0 : -1.0;
+    const Direction d = direction(code);
+    const double sign = d == Direction::Increase ? 1.0 : -1.0;
     inTransaction(m_db, [&] {
         writeBalance(warehouseId, stuffId, sign * amount, sign * money);
-        writeLedger(warehouseId, code, stuffId, amount, money, date);
+        const QString category = writeLedger(warehouseId, code, stuffId, amount, money, date);
+        // The reports leave codes without a ChangeCode row out of every balance.
+        if (d != Direction::Unlisted)
+            m_periods.recordPosting(warehouseId, stuffId, category, date, sign * amount, sign * money);
     });
 }
 
@@ -76,8 +87,11 @@ void StockPosting::writeBalance(const QString &warehouseId, const QString &stuff
     m_db.run(q, {warehouseId, stuffId, amount, money, stuffId});
 }
 
-void StockPosting::writeLedger(const QString &warehouseId, const QString &code, const QString &stuffId,
-                               double amount, double money, const QDateTime &date) {
+QString StockPosting::writeLedger(const QString &warehouseId, const QString &code, const QString &stuffId,
+                                  double amount, double money, const QDateTime &date) {
     QSqlQuery &q = m_db.cachedQuery(QString::fromLatin1(kLedgerUpsert));
     m_db.run(q, {warehouseId, code, date, stuffId, amount, money, stuffId});
+    const QString category = q.next() ? q.value(0).toString() : QString();
+    q.finish();
+    return category;
 }

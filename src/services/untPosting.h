@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QString>
 
+#include "untPeriodBalances.h"
+
 class Database;
 
 // The only writer of the stock ledger (WlAnalyzer) and the stock balance (WlKcl).
@@ -18,7 +20,8 @@ public:
     explicit StockPosting(Database &db);
 
     // Records one movement: the balance row of (warehouse, item) changes by the values (negated for
-    // a decrease), then the ledger row of (warehouse, code, date, item) accumulates them unsigned.
+    // a decrease), then the ledger row of (warehouse, code, date, item) accumulates them unsigned,
+    // and the monthly closings from the movement's month on follow (PeriodBalances).
     // A code is an increase exactly when its ChangeCode row says "库存增加".
     void post(const QString &warehouseId, const QString &code, const QString &stuffId,
               const QString &amountText, const QString &moneyText, const QDateTime &date);
@@ -31,13 +34,19 @@ public:
     // True when the movement code increases the stock.
     bool isIncrease(const QString &code);
 
+    enum class Direction { Increase, Decrease, Unlisted };
+    // The direction of the code; Unlisted (a decrease for the balance) when ChangeCode lacks it.
+    Direction direction(const QString &code);
+
 private:
     void writeBalance(const QString &warehouseId, const QString &stuffId, double amount, double money);
-    void writeLedger(const QString &warehouseId, const QString &code, const QString &stuffId, double amount,
-                     double money, const QDateTime &date);
+    // Returns the category the ledger row carries.
+    QString writeLedger(const QString &warehouseId, const QString &code, const QString &stuffId,
+                        double amount, double money, const QDateTime &date);
 
     Database &m_db;
-    QHash<QString, bool> m_directions; // movement code -> increase; ChangeCode is fixed reference data
+    PeriodBalances m_periods;
+    QHash<QString, Direction> m_directions; // ChangeCode is fixed reference data
 };
 
 // The text every increasing movement code carries in ChangeCode.ChangeType.

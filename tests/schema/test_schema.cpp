@@ -204,3 +204,26 @@ TEST(SchemaCatalog, DateTimeColumnsAreKnownByName) {
 }
 
 } // namespace
+
+namespace {
+
+class MigrationTest : public BackendTest {};
+
+// A database of schema version 1 gains the monthly closings table and the current version.
+TEST_P(MigrationTest, VersionOneDatabaseIsBroughtUpToDate) {
+    db().exec(QStringLiteral("drop table WlQmye"));
+    if (isPostgres())
+        db().exec(
+            QStringLiteral("CREATE OR REPLACE FUNCTION WarvSchemaVersion() RETURNS integer LANGUAGE sql "
+                           "IMMUTABLE AS 'select 1'"));
+    else
+        db().exec(QStringLiteral("PRAGMA user_version = 1"));
+    EXPECT_EQ(schema::migrate(db()), 1);
+    EXPECT_EQ(schema::storedVersion(db()), schema::kVersion);
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from WlQmye")).toInt(), 0);
+    EXPECT_EQ(schema::migrate(db()), 0);
+}
+
+WARV_INSTANTIATE_BACKENDS(MigrationTest);
+
+} // namespace

@@ -1,0 +1,432 @@
+#include "untStockReports.h"
+
+#include "untDates.h"
+#include "untDb.h"
+#include "untPeriodBalances.h"
+#include "untPosting.h"
+
+#include <QSqlRecord>
+
+StockReportError::StockReportError(const QString &message)
+    : std::runtime_error(message.toStdString()), m_message(message) {}
+
+namespace {
+
+using K = ReportValueKind;
+
+QString s(const char *text) {
+    return QString::fromUtf8(text);
+}
+
+ReportField hidden(const char *name, K kind = K::Text) {
+    return {s(name), {}, {}, kind, {}, {}, false};
+}
+ReportField shown(const char *name, const char *caption, K kind = K::Text, const char *sortField = "") {
+    return {s(name), s(caption), {}, kind, {}, s(sortField), true};
+}
+
+ReportField grouped(const QString &name, const QString &caption, const QString &group, K kind) {
+    return {name, caption, group, kind, {}, {}, true};
+}
+
+// The item's names as the balance row carries them, and the looked-up warehouse and category names.
+const char *const kBalanceColumns =
+    "select k.ID, k.WarehouseID, w.Name as WarehouseName, k.LbID, t.Name as LbName, k.StuffID, "
+    "k.StuffName, k.Specs, k.Unit, k.[Amount], "
+    "case when k.[Amount] <> 0 then coalesce(k.[Money], 0) / k.[Amount] else 0 end as UnitPrice, "
+    "k.[Money], s.Sjrksj, s.Sjcksj "
+    "from WlKcl k left join Ck w on w.ID = k.WarehouseID "
+    "left join CodeTree t on t.[Code] = 'Wllb' and t.ID = k.LbID "
+    "left join Stuff s on s.ID = k.StuffID ";
+
+// `like` matches its pattern characters literally after this.
+QString likeContains(const QString &text) {
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+// " and <alias>WarehouseID = ?" and " and <alias>LbID = ?" for the filters that are set.
+SqlFragment periodFilter(const InOutPeriod &p, const QString &alias) {
+    SqlFragment f;
+    if (!p.warehouseId.isEmpty())
+        f += SqlFragment{QStringLiteral(" and %1WarehouseID = ?").arg(alias), {p.warehouseId}};
+    if (!p.categoryId.isEmpty())
+        f += SqlFragment{QStringLiteral(" and %1LbID = ?").arg(alias), {p.categoryId}};
+    return f;
+}
+
+QString quoted(const QString &name) {
+    return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+enum class InOutKind { Detail, Summary };
+
+// The period figures per pair, summed from the period's ledger rows of the source.
+QStringList periodSums(InOutKind kind) {
+    QStringList out;
+    const auto sum = [&out](const QString &condition, const char *what, const QString &name) {
+        const QLatin1String value(qstrcmp(what, "Amount") == 0 ? "PA" : "PM");
+        out << QStringLiteral("sum(case when %1 then %2 end) as %3").arg(condition, value, name);
+    };
+    for (const char *what : {"Amount", "Money"}) {
+        if (kind == InOutKind::Detail) {
+            for (const QString &code : DetailMovementCodes())
+                sum(QStringLiteral("Code = '%1'").arg(code), what, quoted(code + QLatin1String(what)));
+        } else {
+            sum(QStringLiteral("Inc = 1"), what, QStringLiteral("In") + QLatin1String(what));
+            sum(QStringLiteral("Inc = 0"), what, QStringLiteral("Out") + QLatin1String(what));
+        }
+    }
+    return out;
+}
+
+// Every result row of the period per (warehouse, item): its opening balance, its period figures,
+// and its category: that of the opening stock row, else that of its first ledger row (by date,
+// then category code). Opening balance = opening stock + the closing of the month before the
+// period's month + the ledger rows of that month before the start date.
+//
+// One pass groups every input row by pair. The category comes with it through one text per row
+// that sorts the way "first met" reads: "0" + category for the opening stock, "1" + the date of
+// the key's first ledger row (23 characters) + category for the ledger; the smallest text wins.
+SqlFragment pairsStatement(Database &db, InOutKind kind, const InOutPeriod &p) {
+    const int month = MonthNumber(p.start);
+    PeriodBalances(db).closeThrough(month - 1);
+    const QString increase = QString::fromUtf8(kChangeTypeIncrease);
+    const QDateTime monthStart(MonthStart(month), QTime(0, 0));
+    const Dialect &d = db.dialect();
+    const auto firstKey = [&d](const QString &date, const QString &category) {
+        return QStringLiteral("'1' || %1 || %2").arg(d.sortableDateTimeText(date), category);
+    };
+
+    SqlFragment src{
+        QStringLiteral("with src as ("
+                       "select WarehouseID, StuffID, '0' || LbID as K, [Amount] as BA, [Money] as BM, "
+                       "'' as Code, cast(null as integer) as Inc, cast(null as double precision) as PA, "
+                       "cast(null as double precision) as PM from WlKcCsh where 1 = 1"),
+        {}};
+    src += periodFilter(p, QString());
+    src += SqlFragment{QStringLiteral(" union all "
+                                      "select WarehouseID, StuffID, %1, [Amount], [Money], '', "
+                                      "cast(null as integer), cast(null as double precision), "
+                                      "cast(null as double precision) from WlQmye where MonthNo = ?")
+                           .arg(firstKey(QStringLiteral("FirstDate"), QStringLiteral("LbID"))),
+                       {month - 1}};
+    src += periodFilter(p, QString());
+    src += SqlFragment{
+        QStringLiteral(" union all "
+                       "select a.WarehouseID, a.StuffID, %1, "
+                       "case when c.ChangeType = ? then a.[Amount] else -a.[Amount] end, "
+                       "case when c.ChangeType = ? then a.[Money] else -a.[Money] end, "
+                       "'', cast(null as integer), cast(null as double precision), "
+                       "cast(null as double precision) "
+                       "from WlAnalyzer a join ChangeCode c on c.ChangeCode = a.[Code] and c.ID = 'WL' "
+                       "where a.[Date] >= ? and a.[Date] < ?")
+            .arg(firstKey(QStringLiteral("a.[Date]"), QStringLiteral("a.LbID"))),
+        {increase, increase, monthStart, p.start}};
+    src += periodFilter(p, QStringLiteral("a."));
+    src += SqlFragment{
+        QStringLiteral(" union all "
+                       "select a.WarehouseID, a.StuffID, %1, cast(null as double precision), "
+                       "cast(null as double precision), a.[Code], "
+                       "case when c.ChangeType = ? then 1 else 0 end, a.[Amount], a.[Money] "
+                       "from WlAnalyzer a join ChangeCode c on c.ChangeCode = a.[Code] and c.ID = 'WL' "
+                       "where a.[Date]")
+            .arg(firstKey(QStringLiteral("a.[Date]"), QStringLiteral("a.LbID"))),
+        {increase}};
+    src += DateCondition(p.start, p.end);
+    src += periodFilter(p, QStringLiteral("a."));
+
+    const QString pairs =
+        QStringLiteral(
+            "), grouped as (select WarehouseID, StuffID, min(K) as K, sum(BA) as BA, sum(BM) as BM, %1 "
+            "from src group by WarehouseID, StuffID), "
+            "pairs as (select grouped.*, case when substr(K, 1, 1) = '0' then substr(K, 2) "
+            "else substr(K, 25) end as LbID from grouped) ")
+            .arg(periodSums(kind).join(QStringLiteral(", ")));
+    return src + pairs;
+}
+
+const char *const kNames = "from pairs p left join Ck w on w.ID = p.WarehouseID "
+                           "left join CodeTree t on t.[Code] = 'Wllb' and t.ID = p.LbID "
+                           "left join Stuff s on s.ID = p.StuffID ";
+
+void refuseUnknownCodes(Database &db, const InOutPeriod &p) {
+    SqlFragment check{QStringLiteral("select min(a.[Code]) from WlAnalyzer a where a.[Date]"), {}};
+    check += DateCondition(p.start, p.end);
+    check += periodFilter(p, QStringLiteral("a."));
+    check += QStringLiteral(" and a.[Code] not in (%1)")
+                 .arg(QStringLiteral("?, ").repeated(DetailMovementCodes().size() - 1) + QStringLiteral("?"));
+    for (const QString &code : DetailMovementCodes())
+        check.values << code;
+    const QVariant unknown = db.scalar(check.sql, check.values);
+    if (!unknown.isNull())
+        throw StockReportError(QStringLiteral("出入存明细没有变动类型 %1 的栏目").arg(unknown.toString()));
+}
+
+} // namespace
+
+// ---- Stock on hand ----------------------------------------------------------------------------------
+
+const QVector<ReportField> &StockOnHandFields() {
+    static const QVector<ReportField> fields = [] {
+        QVector<ReportField> f{hidden("ID"),
+                               hidden("WarehouseID"),
+                               shown("WarehouseName", "仓库", K::Text, "WarehouseID"),
+                               hidden("LbID"),
+                               shown("LbName", "物品类别", K::Text, "LbID"),
+                               shown("StuffID", "物品编码"),
+                               shown("StuffName", "物品名称"),
+                               shown("Specs", "规格"),
+                               shown("Unit", "单位"),
+                               shown("Amount", "数量", K::Quantity),
+                               shown("UnitPrice", "单价", K::Price),
+                               shown("Money", "金额", K::Money),
+                               shown("Sjrk", "最近入库", K::Date, "StuffID"),
+                               shown("Sjck", "最近出库", K::Date, "StuffID")};
+        f[12].column = QStringLiteral("Sjrksj");
+        f[13].column = QStringLiteral("Sjcksj");
+        f[13].titleButton = false;
+        return f;
+    }();
+    return fields;
+}
+
+SqlFragment StockOnHandSql(const QString &warehouseId, const QStringList &categoryIds) {
+    SqlFragment out{QString::fromLatin1(kBalanceColumns) + QStringLiteral("where 1 = 1"), {}};
+    if (!warehouseId.isEmpty())
+        out += SqlFragment{QStringLiteral(" and k.WarehouseID = ?"), {warehouseId}};
+    if (!categoryIds.isEmpty())
+        out += QStringLiteral(" and k.LbID in ") + InListFragment(categoryIds);
+    return out + QStringLiteral(" order by k.WarehouseID, k.StuffID");
+}
+
+SqlFragment StockFindSql(const QString &text) {
+    SqlFragment out{QString::fromLatin1(kBalanceColumns), {}};
+    if (!text.isEmpty())
+        out += SqlFragment{
+            QStringLiteral("where k.StuffID like ? escape '\\' or k.StuffName like ? escape '\\' "),
+            {likeContains(text), likeContains(text)}};
+    return out + QStringLiteral(" order by k.StuffID, k.WarehouseID");
+}
+
+QStringList CategoryWithDescendants(Database &db, const QString &categoryId) {
+    QStringList out{categoryId};
+    QSqlQuery q = db.prepare(
+        QStringLiteral("select ID from CodeTree where [Code] = 'Wllb' and Parent = ? order by ID"));
+    for (int i = 0; i < out.size(); ++i) {
+        db.run(q, {out.at(i)});
+        QStringList children;
+        while (q.next())
+            if (!out.contains(q.value(0).toString(), Qt::CaseInsensitive))
+                children << q.value(0).toString();
+        // each node directly before its children, as the category IN-list of the tree lists them
+        for (int c = 0; c < children.size(); ++c)
+            out.insert(i + 1 + c, children.at(c));
+    }
+    return out;
+}
+
+// ---- Shortage -------------------------------------------------------------------------------------
+
+const QVector<ReportField> &ShortageFields() {
+    static const QVector<ReportField> fields{hidden("ID"),
+                                             hidden("WarehouseID"),
+                                             shown("WarehouseName", "仓库", K::Text, "WarehouseID"),
+                                             shown("StuffID", "物品编码"),
+                                             shown("StuffName", "物品名称"),
+                                             shown("Specs", "规格"),
+                                             shown("Unit", "单位"),
+                                             shown("Amount", "库存数量", K::Quantity),
+                                             shown("Note", "提示原因"),
+                                             shown("Kczx", "库存上限", K::Quantity, "StuffID"),
+                                             shown("Kcxx", "库存下限", K::Quantity, "StuffID")};
+    return fields;
+}
+
+SqlFragment ShortageSql(const QString &warehouseId) {
+    // A limit counts when it is set and not 0; a balance equal to a limit is within it.
+    SqlFragment out{
+        QStringLiteral(
+            "select * from (select k.ID, k.WarehouseID, w.Name as WarehouseName, k.StuffID, "
+            "k.StuffName, k.Specs, k.Unit, k.[Amount], "
+            "case when coalesce(s.Kczx, 0) <> 0 and coalesce(k.[Amount], 0) > s.Kczx then ? "
+            "when coalesce(s.Kcxx, 0) <> 0 and coalesce(k.[Amount], 0) < s.Kcxx then ? end as Note, "
+            "s.Kczx, s.Kcxx from WlKcl k left join Ck w on w.ID = k.WarehouseID "
+            "left join Stuff s on s.ID = k.StuffID where 1 = 1"),
+        {s(kAboveUpperLimit), s(kBelowLowerLimit)}};
+    if (!warehouseId.isEmpty())
+        out += SqlFragment{QStringLiteral(" and k.WarehouseID = ?"), {warehouseId}};
+    return out + QStringLiteral(") r where Note is not null order by WarehouseID, ID");
+}
+
+// ---- In-out-balance -----------------------------------------------------------------------------------
+
+const QStringList &DetailMovementCodes() {
+    static const QStringList codes{QStringLiteral("*001"), QStringLiteral("*004"), QStringLiteral("*006"),
+                                   QStringLiteral("*008"), QStringLiteral("*010"), QStringLiteral("*003"),
+                                   QStringLiteral("*002"), QStringLiteral("*005"), QStringLiteral("*007"),
+                                   QStringLiteral("*009")};
+    return codes;
+}
+
+const QVector<ReportField> &InOutDetailFields() {
+    static const QVector<ReportField> fields = [] {
+        QVector<ReportField> f{hidden("WarehouseID"),
+                               hidden("LbID"),
+                               shown("WarehouseName", "仓库"),
+                               shown("LbName", "物品类别"),
+                               shown("StuffID", "物品编码"),
+                               shown("StuffName", "物品名称"),
+                               shown("Specs", "规格"),
+                               shown("Unit", "单位"),
+                               hidden("UnitPrice", K::Price),
+                               shown("BeginAmount", "期初数量", K::Quantity),
+                               shown("BeginMoney", "期初金额", K::Money)};
+        const char *titles[] = {"正常入库", "出库退回", "仓库调入", "组装入库", "拆卸入库",
+                                "正常出库", "入库退出", "仓库调出", "组装出库", "拆卸出库"};
+        for (int i = 0; i < DetailMovementCodes().size(); ++i) {
+            const QString code = DetailMovementCodes().at(i);
+            const QString group = i < 5 ? QStringLiteral("入库") : QStringLiteral("出库");
+            const QString title = QString::fromUtf8(titles[i]);
+            f.push_back(
+                grouped(code + QStringLiteral("Amount"), title + QStringLiteral("数量"), group, K::Quantity));
+            f.push_back(
+                grouped(code + QStringLiteral("Money"), title + QStringLiteral("金额"), group, K::Money));
+        }
+        f.push_back(shown("EndAmount", "结余数量", K::Quantity));
+        f.push_back(shown("EndMoney", "结余金额", K::Money));
+        return f;
+    }();
+    return fields;
+}
+
+const QVector<ReportField> &InOutSummaryFields() {
+    static const QVector<ReportField> fields = [] {
+        QVector<ReportField> f{hidden("WarehouseID"),          hidden("LbID"),
+                               shown("WarehouseName", "仓库"), shown("LbName", "物品类别"),
+                               shown("StuffID", "物品编码"),   shown("StuffName", "物品名称"),
+                               shown("Specs", "规格"),         shown("Unit", "单位")};
+        const char *sides[][2] = {{"Begin", "期初"}, {"In", "入库"}, {"Out", "出库"}, {"End", "结余"}};
+        for (const auto &side : sides) {
+            const QString name = QLatin1String(side[0]);
+            const QString title = QString::fromUtf8(side[1]);
+            f.push_back(
+                grouped(name + QStringLiteral("Amount"), title + QStringLiteral("数量"), {}, K::Quantity));
+            f.push_back(
+                grouped(name + QStringLiteral("UnitPrice"), title + QStringLiteral("单价"), {}, K::Price));
+            f.push_back(
+                grouped(name + QStringLiteral("Money"), title + QStringLiteral("金额"), {}, K::Money));
+        }
+        return f;
+    }();
+    return fields;
+}
+
+SqlFragment PrepareInOutDetail(Database &db, const InOutPeriod &period) {
+    refuseUnknownCodes(db, period);
+    SqlFragment out = pairsStatement(db, InOutKind::Detail, period);
+    QStringList columns{QStringLiteral("p.WarehouseID"),
+                        QStringLiteral("p.LbID"),
+                        QStringLiteral("w.Name as WarehouseName"),
+                        QStringLiteral("t.Name as LbName"),
+                        QStringLiteral("p.StuffID"),
+                        QStringLiteral("s.Name as StuffName"),
+                        QStringLiteral("s.Specs"),
+                        QStringLiteral("s.Unit"),
+                        QStringLiteral("s.Cksj as UnitPrice"),
+                        QStringLiteral("p.BA as BeginAmount"),
+                        QStringLiteral("p.BM as BeginMoney")};
+    // The closing adds the increase codes to the opening balance first, then takes the decrease
+    // codes off, in the order of the columns.
+    QString endAmount = QStringLiteral("coalesce(p.BA, 0)");
+    QString endMoney = QStringLiteral("coalesce(p.BM, 0)");
+    for (int i = 0; i < DetailMovementCodes().size(); ++i) {
+        const QString code = DetailMovementCodes().at(i);
+        const QString sign = i < 5 ? QStringLiteral(" + ") : QStringLiteral(" - ");
+        columns << QStringLiteral("p.") + quoted(code + QStringLiteral("Amount"))
+                << QStringLiteral("p.") + quoted(code + QStringLiteral("Money"));
+        endAmount += sign + QStringLiteral("coalesce(p.%1, 0)").arg(quoted(code + QStringLiteral("Amount")));
+        endMoney += sign + QStringLiteral("coalesce(p.%1, 0)").arg(quoted(code + QStringLiteral("Money")));
+    }
+    columns << endAmount + QStringLiteral(" as EndAmount") << endMoney + QStringLiteral(" as EndMoney");
+    out += QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QLatin1Char(' ') +
+           QString::fromLatin1(kNames) + QStringLiteral("order by p.WarehouseID, p.StuffID");
+    return out;
+}
+
+SqlFragment PrepareInOutSummary(Database &db, const InOutPeriod &period) {
+    SqlFragment out = pairsStatement(db, InOutKind::Summary, period);
+    // A unit price is the group's money over its amount, and stays empty where the amount is 0.
+    const auto price = [](const QString &side) {
+        return QStringLiteral(
+                   "case when %1Amount <> 0 then coalesce(%1Money, 0) / %1Amount end as %1UnitPrice")
+            .arg(side);
+    };
+    out +=
+        QStringLiteral("select WarehouseID, LbID, WarehouseName, LbName, StuffID, StuffName, Specs, Unit, "
+                       "BeginAmount, %1, BeginMoney, InAmount, %2, InMoney, OutAmount, %3, OutMoney, "
+                       "EndAmount, %4, EndMoney from ("
+                       "select p.WarehouseID, p.LbID, w.Name as WarehouseName, t.Name as LbName, p.StuffID, "
+                       "s.Name as StuffName, s.Specs, s.Unit, p.BA as BeginAmount, p.BM as BeginMoney, "
+                       "p.InAmount, p.InMoney, p.OutAmount, p.OutMoney, "
+                       "coalesce(p.BA, 0) + coalesce(p.InAmount, 0) - coalesce(p.OutAmount, 0) as EndAmount, "
+                       "coalesce(p.BM, 0) + coalesce(p.InMoney, 0) - coalesce(p.OutMoney, 0) as EndMoney ")
+            .arg(price(QStringLiteral("Begin")), price(QStringLiteral("In")), price(QStringLiteral("Out")),
+                 price(QStringLiteral("End"))) +
+        QString::fromLatin1(kNames) + QStringLiteral(") r order by WarehouseID, StuffID");
+    return out;
+}
+
+// ---- Results ------------------------------------------------------------------------------------------
+
+int StockReportResult::fieldIndex(const QString &name) const {
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant StockReportResult::value(int row, const QString &field) const {
+    const int i = fieldIndex(field);
+    return i < 0 || row < 0 || row >= rows.size() ? QVariant() : rows.at(row).at(i);
+}
+
+StockReportResult RunStockReport(Database &db, const SqlFragment &statement,
+                                 const QVector<ReportField> &fields) {
+    StockReportResult result;
+    result.fields = fields;
+    QSqlQuery q = db.exec(statement.sql, statement.values);
+    const QSqlRecord record = q.record();
+    QVector<int> columnOf(fields.size(), -1);
+    for (int i = 0; i < fields.size(); ++i) {
+        columnOf[i] = record.indexOf(fields.at(i).sourceColumn());
+        if (columnOf[i] < 0)
+            columnOf[i] = record.indexOf(fields.at(i).sourceColumn().toLower());
+        if (columnOf[i] < 0)
+            throw DbError(QStringLiteral("报表缺少字段 %1").arg(fields.at(i).name), statement.sql);
+    }
+    while (q.next()) {
+        QVector<QVariant> row(fields.size());
+        for (int i = 0; i < fields.size(); ++i) {
+            const QVariant v = q.value(columnOf[i]);
+            if (v.isNull())
+                continue;
+            switch (fields.at(i).kind) {
+            case K::Text:
+                row[i] = v.toString();
+                break;
+            case K::Date:
+                row[i] = db.dialect().fromDb(v, true);
+                break;
+            default:
+                row[i] = v.toDouble();
+                break;
+            }
+        }
+        result.rows.push_back(std::move(row));
+    }
+    return result;
+}
