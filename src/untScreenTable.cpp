@@ -2,12 +2,14 @@
 
 #include "untAbout.h"
 #include "untCK.h"
+#include "untCkList.h"
 #include "untCorp.h"
 #include "untEmployeeList.h"
 #include "untGRSZ.h"
 #include "untGsss.h"
 #include "untModiyfPassword.h"
 #include "untOperator.h"
+#include "untRkList.h"
 #include "untScreenRegistry.h"
 
 #include <vector>
@@ -28,6 +30,8 @@ const std::vector<ScreenEntry> &screenTable() {
         ChildScreen<TfrmCorp>("acCorpInfo"),
         ChildScreen<TfrmCK>("acCk"),
         ChildScreen<TfrmEmployeeList>("acYg"),
+        ChildScreen<TfrmRkList>("acRkd"),
+        ChildScreen<TfrmCkList>("acCkd"),
         ChildScreen<TfrmOperator>("acUserManage"),
         DialogScreen<TfrmModifyPassword>("acModifyPassword"),
         DialogScreen<TfrmGsss>("acGsss"),
