@@ -1,5 +1,7 @@
 #include "untDocEdit.h"
 
+#include "untDocStock.h"
+
 #include "untDates.h"
 #include "untDb.h"
 #include "untGlobalUI.h"
@@ -16,7 +18,6 @@
 #include <QGridLayout>
 #include <QSqlRecord>
 #include <QVBoxLayout>
-#include <map>
 
 namespace {
 
@@ -629,67 +630,32 @@ void TfrmDocEdit::updateItems() {
 void TfrmDocEdit::lockAndCheckStock() {
     if (!Kind.stockCheck || GSSSInfo().HKCCK)
         return;
-    Database &db = AQryMaster->database();
     const TGSSSInfo &settings = GSSSInfo();
-    const bool postgres = db.kind() == Dialect::Kind::Postgres;
-    if (!postgres) // the write lock first, so that no other save changes the balance until the commit
-        db.exec(QStringLiteral("update WlKcl set [Amount] = [Amount] where 1 = 0"));
-
     const QString warehouseField = StockCheckWarehouseField();
     const QString warehouse = AQryMaster->value(warehouseField).toString();
     const TStoredRows &stored = StoredLines();
-    // Per item, in order of first occurrence: its name and the quantity this save additionally
-    // takes from the warehouse (a stored line counts with its change when it stays in the same
-    // warehouse with the same item; otherwise with its whole quantity).
-    QStringList codes, names;
-    QVector<double> quantities;
+    // What each line additionally takes: a stored line that keeps its item and warehouse counts
+    // with its change, any other line with its whole quantity.
+    QVector<StockDemand> demands;
     for (int row = 0; row < AQryList->rowCount(); ++row) {
         const RowView line = AQryList->rowView(row);
         const QString code = line.value(QStringLiteral("StuffID")).toString();
         double quantity = line.value(QStringLiteral("Amount")).toDouble();
         const QVariant no = line.value(QStringLiteral("No"));
-        if (!no.isNull() && !AQryList->isRowPendingInsert(row)) {
-            for (int s = 0; s < stored.count(); ++s) {
-                if (stored.value(s, QStringLiteral("No")) != no)
-                    continue;
-                if (stored.value(s, QStringLiteral("StuffID")).toString() == code &&
-                    stored.value(s, warehouseField).toString() == warehouse)
-                    quantity -= stored.value(s, QStringLiteral("Amount")).toDouble();
-                break;
-            }
+        for (int s = 0; !no.isNull() && s < stored.count(); ++s) {
+            if (stored.value(s, QStringLiteral("No")) != no)
+                continue;
+            if (stored.value(s, QStringLiteral("StuffID")).toString() == code &&
+                stored.value(s, warehouseField).toString() == warehouse)
+                quantity -= stored.value(s, QStringLiteral("Amount")).toDouble();
+            break;
         }
-        quantity = roundHalfAway(quantity, settings.SLXSD);
-        const int at = codes.indexOf(code);
-        if (at < 0) {
-            codes << code;
-            names << line.value(QStringLiteral("StuffName")).toString();
-            quantities << quantity;
-        } else {
-            quantities[at] += quantity;
-        }
+        AddStockDemand(demands, code, line.value(QStringLiteral("StuffName")).toString(),
+                       roundHalfAway(quantity, settings.SLXSD));
     }
-    // The balance rows are read (and on the server locked) in one fixed order, so that two saves
-    // never wait for each other crosswise.
-    QStringList ordered = codes;
-    std::sort(ordered.begin(), ordered.end());
-    ordered.erase(std::unique(ordered.begin(), ordered.end()), ordered.end());
-    const QString read = QStringLiteral("select [Amount] from WlKcl where WarehouseID = ? and StuffID = ?") +
-                         (postgres ? QStringLiteral(" for update") : QString());
-    std::map<QString, double> balances;
-    for (const QString &code : ordered)
-        balances[code] = db.scalar(read, {warehouse, code}).toDouble();
-
-    QString message;
-    for (int i = 0; i < codes.size(); ++i) {
-        const double balance = roundHalfAway(balances[codes.at(i)], settings.SLXSD);
-        if (roundHalfAway(quantities.at(i), settings.SLXSD) > balance)
-            message += QLatin1Char('\n') + names.at(i) + QStringLiteral(" 剩余库存:") +
-                       formatRounded(balance, settings.SLXSD);
-    }
-    if (!message.isEmpty()) {
-        m_stockMessage = message;
-        throw EAbort();
-    }
+    m_stockMessage = LockStockAndFindShortages(AQryMaster->database(), warehouse, demands, settings.SLXSD);
+    if (!m_stockMessage.isEmpty())
+        throw EAbort(); // told after the rollback
 }
 
 TfrmBaseMDIEdit::Statement TfrmDocEdit::GetDeleteDetailSQL() {
