@@ -2,6 +2,7 @@
 
 #include "untAbout.h"
 #include "untCK.h"
+#include "untCkList.h"
 #include "untCorp.h"
 #include "untEmployeeList.h"
 #include "untGRSZ.h"
@@ -15,6 +16,7 @@
 #include "untJxcMaster.h"
 #include "untKcdqb.h"
 #include "untKcl.h"
+#include "untRkList.h"
 #include "untScreenRegistry.h"
 #include "untVerConvert.h"
 
@@ -36,6 +38,8 @@ const std::vector<ScreenEntry> &screenTable() {
         ChildScreen<TfrmCorp>("acCorpInfo"),
         ChildScreen<TfrmCK>("acCk"),
         ChildScreen<TfrmEmployeeList>("acYg"),
+        ChildScreen<TfrmRkList>("acRkd"),
+        ChildScreen<TfrmCkList>("acCkd"),
         ChildScreen<TfrmOperator>("acUserManage"),
         DialogScreen<TfrmModifyPassword>("acModifyPassword"),
         DialogScreen<TfrmGsss>("acGsss"),

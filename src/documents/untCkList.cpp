@@ -1,0 +1,11 @@
+#include "untCkList.h"
+
+#include "untCkEdit.h"
+
+TfrmCkList::TfrmCkList(QWidget *parent) : TfrmDocList(IssueKind(), parent) {
+    setObjectName(QStringLiteral("frmCkList"));
+}
+
+TfrmDocEdit *TfrmCkList::CreateEditor() {
+    return new TfrmCkEdit;
+}

@@ -1,0 +1,11 @@
+#include "untRkList.h"
+
+#include "untRkEdit.h"
+
+TfrmRkList::TfrmRkList(QWidget *parent) : TfrmDocList(ReceiptKind(), parent) {
+    setObjectName(QStringLiteral("frmRkList"));
+}
+
+TfrmDocEdit *TfrmRkList::CreateEditor() {
+    return new TfrmRkEdit;
+}

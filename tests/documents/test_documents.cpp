@@ -1,0 +1,642 @@
+#include "ScriptedMessages.h"
+#include "TestDatabase.h"
+#include "untCkEdit.h"
+#include "untCkList.h"
+#include "untDates.h"
+#include "untDocStock.h"
+#include "untNumbers.h"
+#include "untPosting.h"
+#include "untRecords.h"
+#include "untReportPreview.h"
+#include "untRkEdit.h"
+#include "untRkList.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <map>
+#include <thread>
+
+namespace {
+
+void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+QAction *action(QObject *screen, const char *name) {
+    return screen->findChild<QAction *>(QString::fromLatin1(name));
+}
+
+QString text(const char *utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// Two warehouses, three items (one stopped), a supplier, a customer and an employee; the clock
+// pinned, default settings, the report templates in a program directory of the test's own.
+class DocumentsTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        if (IsSkipped())
+            return;
+        setPinnedNow(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
+        savedOperator = OperatorInfo();
+        savedSettings = GSSSInfo();
+        savedProgramDir = RunInfo().ProgramDir;
+        OperatorInfo().OperatorName = text("测试员");
+        GSSSInfo() = TGSSSInfo();
+        QDir(home.path()).mkpath(QStringLiteral("Report"));
+        for (const char *name : {"rk", "rk2", "ck", "ck2"})
+            QFile::copy(QStringLiteral(WARV_PROGRAM_DIR "Report/%1.rpt").arg(QLatin1String(name)),
+                        home.filePath(QStringLiteral("Report/%1.rpt").arg(QLatin1String(name))));
+        RunInfo().ProgramDir = home.path() + QLatin1Char('/');
+        exec("insert into Ck (ID, [Name]) values ('01', '主仓'), ('02', '副仓')");
+        exec("insert into Stuff (ID, [Name], Unit, Specs, PYJM, WBJM, Ckjj, Sgjj, Cksj, Sdsj, Kczx, Kcxx, "
+             "Sjrkdj, Sjckdj, [Stop]) values "
+             "('A1', '螺丝', '个', 'M6', 'LS', 'RWLL', 1.5, 2, 3, 2.5, 100, 5, 1.2, 2.8, 0), "
+             "('A2', '垫片', '片', 'D6', 'DP', 'FTTH', 0.5, 0, 0.9, 0, 50, 2, 0.4, 0.8, 0), "
+             "('A3', '旧件', '个', '', 'JJ', 'HHWW', 9, 9, 9, 9, 0, 0, 9, 9, 1)");
+        exec("insert into [Client] (ID, [Type], [Name], Linkman, Mp, [Add], PYJM, WBJM) values "
+             "('S01', '供应商', '甲供应', '王经理', '13800000000', '北京路1号', 'JGY', 'LWY'), "
+             "('C01', '客户', '乙客户', '李经理', '13900000000', '上海路2号', 'YKH', 'NPK')");
+        exec("insert into Employee (ID, [Name], PYJM, WBJM, [Stop]) values ('E01', '张三', 'ZS', 'XA', 0), "
+             "('E02', '李四', 'LS4', 'SL', 1)");
+    }
+    void TearDown() override {
+        if (!IsSkipped()) {
+            for (TfrmBase *s : TfrmBase::openScreens())
+                delete s;
+            settle();
+            OperatorInfo() = savedOperator;
+            GSSSInfo() = savedSettings;
+            RunInfo().ProgramDir = savedProgramDir;
+            clearPinnedNow();
+        }
+        BackendTest::TearDown();
+    }
+
+    void exec(const char *sql) { db().exec(text(sql)); }
+    QVariant scalar(const char *sql) { return db().scalar(text(sql)); }
+    double balance(const char *warehouse, const char *item) {
+        return db()
+            .scalar(QStringLiteral("select [Amount] from WlKcl where WarehouseID = ? and StuffID = ?"),
+                    {QString::fromLatin1(warehouse), QString::fromLatin1(item)})
+            .toDouble();
+    }
+
+    template <class List> List *openList() {
+        auto *list = new List;
+        list->showScreen();
+        return list;
+    }
+    template <class List> TfrmDocEdit *newDocument() {
+        return openList<List>()->OpenEditor(TfrmEditorBase::omNew);
+    }
+    // Opens the stored document through its list, in the mode given.
+    template <class List> TfrmDocEdit *stored(const QString &number, int mode) {
+        List *list = openList<List>();
+        EXPECT_TRUE(list->AQryMaster->locate(QStringLiteral("ID"), number)) << number.toStdString();
+        return list->OpenEditor(mode);
+    }
+
+    // Header entries as a user makes them: the warehouse, the partner and handler typed and left.
+    void fillHeader(TfrmDocEdit *doc, const char *warehouse, const char *partner = "") {
+        doc->edtWarehouse->chooseKey(QString::fromLatin1(warehouse));
+        if (doc->edtSupplier) {
+            doc->edtSupplier->setText(text(partner));
+            doc->edtSupplierExit();
+        }
+    }
+    // A line typed into the grid: the item text in 物品编码, then quantity and price.
+    void typeLine(TfrmDocEdit *doc, const char *item, QVariant amount = {}, QVariant price = {}) {
+        TDataSet *lines = doc->AQryList;
+        if (lines->isEmpty() || !lines->editing() || !lines->value(QStringLiteral("StuffID")).isNull())
+            lines->append();
+        lines->setValue(QStringLiteral("StuffID"), text(item));
+        if (amount.isValid())
+            lines->setValue(QStringLiteral("Amount"), amount);
+        if (price.isValid())
+            lines->setValue(QStringLiteral("UnitPrice"), price);
+    }
+    // The number of the document; its list and editor are closed.
+    QString closed(TfrmDocEdit *doc) {
+        const QString number = doc->AQryMaster->value(QStringLiteral("ID")).toString();
+        doc->ownerScreen()->closeScreen();
+        settle();
+        return number;
+    }
+    bool save(TfrmDocEdit *doc) {
+        testMessages().clear();
+        return doc->SaveDocument();
+    }
+    QString savedReceipt(const char *warehouse,
+                         std::initializer_list<std::pair<const char *, double>> lines) {
+        TfrmDocEdit *doc = newDocument<TfrmRkList>();
+        fillHeader(doc, warehouse, "S01");
+        for (const auto &line : lines)
+            typeLine(doc, line.first, line.second);
+        EXPECT_TRUE(save(doc)) << testMessages().lastText().toStdString();
+        return closed(doc);
+    }
+    QString savedIssue(const char *warehouse, std::initializer_list<std::pair<const char *, double>> lines) {
+        TfrmDocEdit *doc = newDocument<TfrmCkList>();
+        fillHeader(doc, warehouse, "C01");
+        for (const auto &line : lines)
+            typeLine(doc, line.first, line.second);
+        EXPECT_TRUE(save(doc)) << testMessages().lastText().toStdString();
+        return closed(doc);
+    }
+
+    // What the stock tables and the documents hold, for before/after comparisons.
+    QString snapshot() {
+        QStringList parts;
+        for (const char *sql : {"select count(*), sum([Amount]), sum([Money]) from WlrkMaster",
+                                "select count(*), sum([Amount]), sum([Money]) from WlrkList",
+                                "select count(*), sum([Amount]), sum([Money]) from WlckMaster",
+                                "select count(*), sum([Amount]), sum([Money]) from WlckList",
+                                "select count(*), sum([Amount]), sum([Money]) from WlKcl",
+                                "select count(*), sum([Amount]), sum([Money]) from WlAnalyzer",
+                                "select sum(Sjrkdj), sum(Sjckdj), count(Sjrksj), count(Sjcksj) from Stuff"}) {
+            QSqlQuery q = db().exec(text(sql));
+            q.next();
+            for (int i = 0; i < q.record().count(); ++i)
+                parts << QString::number(q.value(i).toDouble(), 'f', 4);
+        }
+        return parts.join(QLatin1Char('/'));
+    }
+
+    // The stock invariant: every balance row is its opening stock plus the signed sum of its ledger
+    // rows, and every ledger row the sum of the stored document lines of its key.
+    void expectStockInvariant() {
+        StockPosting posting(db());
+        std::map<QString, double> ledgerSums, lineSums;
+        auto key = [this](const QSqlQuery &q) {
+            const QDate date = db().dialect().fromDb(q.value(2), true).toDateTime().date();
+            return q.value(0).toString() + QLatin1Char('|') + q.value(1).toString() + QLatin1Char('|') +
+                   date.toString(Qt::ISODate) + QLatin1Char('|') + q.value(3).toString();
+        };
+        QSqlQuery ledger = db().exec(
+            QStringLiteral("select WarehouseID, [Code], [Date], StuffID, [Amount] from WlAnalyzer"));
+        QList<std::pair<QString, double>> byItemAndCode; // read first: one open result per connection
+        while (ledger.next()) {
+            ledgerSums[key(ledger)] += ledger.value(4).toDouble();
+            byItemAndCode.append({ledger.value(0).toString() + QLatin1Char('|') + ledger.value(3).toString() +
+                                      QLatin1Char('|') + ledger.value(1).toString(),
+                                  ledger.value(4).toDouble()});
+        }
+        std::map<QString, double> signedByItem;
+        for (const auto &[k, amount] : byItemAndCode) {
+            const QString code = k.section(QLatin1Char('|'), 2);
+            signedByItem[k.section(QLatin1Char('|'), 0, 1)] += (posting.isIncrease(code) ? 1 : -1) * amount;
+        }
+        for (const char *table : {"WlrkList", "WlckList"}) {
+            QSqlQuery lines =
+                db().exec(QStringLiteral("select WarehouseID, [Code], [Date], StuffID, [Amount] from %1")
+                              .arg(QLatin1String(table)));
+            while (lines.next())
+                lineSums[key(lines)] += lines.value(4).toDouble();
+        }
+        for (const auto &[k, sum] : lineSums)
+            EXPECT_NEAR(ledgerSums[k], sum, 1e-9) << "ledger " << k.toStdString();
+        for (const auto &[k, sum] : ledgerSums)
+            EXPECT_NEAR(lineSums[k], sum, 1e-9) << "lines " << k.toStdString();
+        QSqlQuery balances = db().exec(QStringLiteral(
+            "select b.WarehouseID, b.StuffID, b.[Amount], coalesce((select sum(o.[Amount]) from WlKcCsh o "
+            "where o.WarehouseID = b.WarehouseID and o.StuffID = b.StuffID), 0) from WlKcl b"));
+        while (balances.next()) {
+            const QString k = balances.value(0).toString() + QLatin1Char('|') + balances.value(1).toString();
+            EXPECT_NEAR(balances.value(2).toDouble(), balances.value(3).toDouble() + signedByItem[k], 1e-9)
+                << "balance " << k.toStdString();
+        }
+    }
+
+    QTemporaryDir home;
+    TOperatorInfo savedOperator;
+    TGSSSInfo savedSettings;
+    QString savedProgramDir;
+};
+
+// ---- Line entry -------------------------------------------------------------------------------------
+
+TEST_P(DocumentsTest, TypedItemTextFindsTheItemByCodeNamePinyinOrWubiButNeverAStoppedOne) {
+    struct Case {
+        const char *typed;
+        const char *stuffId; // "" when nothing matches
+        const char *name;
+    };
+    const Case cases[] = {
+        {"A1", "A1", "螺丝"},   {"螺丝", "A1", "螺丝"}, {"ls", "A1", "螺丝"}, {"RWLL", "A1", "螺丝"},
+        {"FTTH", "A2", "垫片"}, {"JJ", "", ""},         {"A3", "", ""},       {"x' or '1'='1", "", ""},
+    };
+    TfrmDocEdit *doc = newDocument<TfrmRkList>();
+    fillHeader(doc, "01");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        typeLine(doc, c.typed);
+        EXPECT_EQ(doc->AQryList->value(QStringLiteral("StuffID")).toString(), QString::fromLatin1(c.stuffId));
+        EXPECT_EQ(doc->AQryList->value(QStringLiteral("StuffName")).toString(), text(c.name));
+        EXPECT_EQ(doc->StatusBar1->panelText(0).isEmpty(), *c.stuffId == 0);
+        doc->AQryList->cancel();
+    }
+}
+
+TEST_P(DocumentsTest, TypedItemProposesTheKindsPriceAndShowsItsHint) {
+    exec("insert into WlKcl (WarehouseID, StuffID, [Amount], [Money]) values ('01', 'A1', 7, 0)");
+    TfrmDocEdit *receipt = newDocument<TfrmRkList>();
+    fillHeader(receipt, "01");
+    typeLine(receipt, "A1", 2);
+    EXPECT_DOUBLE_EQ(receipt->AQryList->value(QStringLiteral("UnitPrice")).toDouble(), 1.5); // Ckjj
+    EXPECT_DOUBLE_EQ(receipt->AQryList->value(QStringLiteral("Money")).toDouble(), 3.0);
+    EXPECT_EQ(receipt->StatusBar1->panelText(0),
+              text("螺丝 最近成交价:1.20 参考入库价:1.50 最高入库价:2.00 库存上限:100 剩余库存:7"));
+
+    GSSSInfo().KDMLDJ = 0; // the latest transaction price
+    TfrmDocEdit *issue = newDocument<TfrmCkList>();
+    fillHeader(issue, "02");
+    typeLine(issue, "A1");
+    EXPECT_DOUBLE_EQ(issue->AQryList->value(QStringLiteral("UnitPrice")).toDouble(), 2.8); // Sjckdj
+    EXPECT_EQ(issue->StatusBar1->panelText(0),
+              text("螺丝 最近成交价:2.80 参考出库价:3.00 最低出库价:2.50 库存下限:5 剩余库存:0"));
+}
+
+TEST_P(DocumentsTest, EnterWalksOverTheEditableColumnsAndAppendsALineOnANewDocument) {
+    TfrmDocEdit *doc = newDocument<TfrmRkList>();
+    fillHeader(doc, "01");
+    typeLine(doc, "A1", 1);
+    TDBGrid *grid = doc->grdList;
+    grid->setSelectedColumn(grid->columnIndex(QStringLiteral("StuffID")));
+    doc->grdListEnterKey();
+    EXPECT_EQ(grid->column(grid->selectedColumn()).fieldName, QStringLiteral("Amount"));
+    doc->grdListEnterKey();
+    EXPECT_EQ(grid->column(grid->selectedColumn()).fieldName, QStringLiteral("UnitPrice"));
+    doc->grdListEnterKey(); // Money is skipped
+    EXPECT_EQ(grid->column(grid->selectedColumn()).fieldName, QStringLiteral("Note"));
+    doc->grdListEnterKey(); // past the last column: a new line
+    EXPECT_EQ(grid->column(grid->selectedColumn()).fieldName, QStringLiteral("StuffID"));
+    EXPECT_EQ(doc->AQryList->rowCount(), 2);
+}
+
+// ---- Header entry -----------------------------------------------------------------------------------
+
+TEST_P(DocumentsTest, LeavingThePartnerAndHandlerBoxesFillsTheHeaderFromTheTypedText) {
+    TfrmDocEdit *doc = newDocument<TfrmRkList>();
+    EXPECT_EQ(doc->caption(), text("入库单[*]"));
+    fillHeader(doc, "01", "jgy");
+    TDataSet *h = doc->AQryMaster;
+    EXPECT_EQ(h->value(QStringLiteral("SupplierID")).toString(), QStringLiteral("S01"));
+    EXPECT_EQ(h->value(QStringLiteral("Linkman")).toString(), text("王经理"));
+    EXPECT_EQ(h->value(QStringLiteral("Tel")).toString(), QStringLiteral("13800000000"));
+    EXPECT_EQ(h->value(QStringLiteral("Add")).toString(), text("北京路1号"));
+    EXPECT_EQ(doc->edtSupplier->text(), text("甲供应"));
+
+    doc->edtSupplier->setText(text("乙客户")); // a customer is no supplier
+    doc->edtSupplierExit();
+    EXPECT_TRUE(h->value(QStringLiteral("SupplierID")).toString().isEmpty());
+    EXPECT_TRUE(h->value(QStringLiteral("Linkman")).toString().isEmpty());
+    EXPECT_TRUE(doc->edtSupplier->text().isEmpty());
+
+    doc->edtJbrName->setText(QStringLiteral("zs"));
+    doc->edtJbrNameExit();
+    EXPECT_EQ(h->value(QStringLiteral("JbrID")).toString(), QStringLiteral("E01"));
+    EXPECT_EQ(doc->edtJbrName->text(), text("张三"));
+    doc->edtJbrName->setText(text("李四")); // has left
+    doc->edtJbrNameExit();
+    EXPECT_TRUE(h->value(QStringLiteral("JbrID")).toString().isEmpty());
+}
+
+// ---- Save ---------------------------------------------------------------------------------------------
+
+TEST_P(DocumentsTest, SavingANewReceiptStoresRoundedLinesPostsStockAndRecordsTheItemPrice) {
+    TfrmDocEdit *doc = newDocument<TfrmRkList>();
+    fillHeader(doc, "01", "S01");
+    typeLine(doc, "A1", 3, 1.236);
+    typeLine(doc, "A2");              // no quantity: dropped
+    typeLine(doc, "nothing", 5, 1.0); // no item: dropped
+    ASSERT_TRUE(save(doc)) << testMessages().lastText().toStdString();
+
+    const QString number = doc->AQryMaster->value(QStringLiteral("ID")).toString();
+    EXPECT_NE(number, QStringLiteral("*"));
+    EXPECT_EQ(doc->caption(), text("入库单[") + number + QLatin1Char(']'));
+    EXPECT_EQ(doc->AQryMaster->state(), DataSetState::Browse);
+    QSqlQuery line = db().exec(QStringLiteral("select [Amount], UnitPrice, [Money], SupplierID, [Code], "
+                                              "WarehouseID from WlrkList where ID = ?"),
+                               {number});
+    ASSERT_TRUE(line.next());
+    EXPECT_DOUBLE_EQ(line.value(0).toDouble(), 3);
+    EXPECT_DOUBLE_EQ(line.value(1).toDouble(), 1.24);
+    EXPECT_DOUBLE_EQ(line.value(2).toDouble(), 3.72);
+    EXPECT_EQ(line.value(3).toString(), QStringLiteral("S01"));
+    EXPECT_EQ(line.value(4).toString(), QStringLiteral("*001"));
+    EXPECT_FALSE(line.next());
+    EXPECT_DOUBLE_EQ(
+        db().scalar(QStringLiteral("select [Money] from WlrkMaster where ID = ?"), {number}).toDouble(),
+        3.72);
+    EXPECT_DOUBLE_EQ(scalar("select Sjrkdj from Stuff where ID = 'A1'").toDouble(), 1.24);
+    EXPECT_EQ(
+        db().dialect().fromDb(scalar("select Sjrksj from Stuff where ID = 'A1'"), true).toDateTime().date(),
+        QDate(2024, 3, 15));
+    EXPECT_DOUBLE_EQ(balance("01", "A1"), 3);
+    expectStockInvariant();
+    // The list that opened the editor shows the saved document.
+    TDataSet *list = doc->ownerMasterDataSet();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->value(QStringLiteral("ID")).toString(), number);
+    EXPECT_EQ(list->value(QStringLiteral("SupplierName")).toString(), text("甲供应"));
+}
+
+TEST_P(DocumentsTest, ResavingAStoredReceiptReversesWhatWasStoredAndPostsTheNewLines) {
+    const QString number = savedReceipt("01", {{"A1", 5}, {"A2", 2}});
+    exec("update Stuff set Sjrksj = null");
+    TfrmDocEdit *doc = stored<TfrmRkList>(number, TfrmEditorBase::omEdit);
+    ASSERT_EQ(doc->AQryList->rowCount(), 2);
+    doc->AQryList->first();
+    doc->AQryList->edit();
+    doc->AQryList->setValue(QStringLiteral("Amount"), 7);
+    doc->AQryList->post();
+    doc->AQryList->last();
+    doc->AQryList->deleteRecord(); // removed from the grid: reversed too
+    ASSERT_TRUE(save(doc)) << testMessages().lastText().toStdString();
+    EXPECT_DOUBLE_EQ(balance("01", "A1"), 7);
+    EXPECT_DOUBLE_EQ(balance("01", "A2"), 0);
+    EXPECT_TRUE(scalar("select Sjrksj from Stuff where ID = 'A1'").isNull()); // only new documents set it
+    expectStockInvariant();
+
+    // Moving the document to the other warehouse moves its stock.
+    doc->AQryMaster->edit();
+    doc->edtWarehouse->chooseKey(QStringLiteral("02"));
+    ASSERT_TRUE(save(doc));
+    EXPECT_DOUBLE_EQ(balance("01", "A1"), 0);
+    EXPECT_DOUBLE_EQ(balance("02", "A1"), 7);
+    expectStockInvariant();
+}
+
+TEST_P(DocumentsTest, DeletingADocumentReversesItsStockAndRemovesHeaderAndLines) {
+    const QString number = savedIssue("01", {{"A1", 4}, {"A1", 1}});
+    EXPECT_DOUBLE_EQ(balance("01", "A1"), -5);
+    TfrmDocEdit *doc = stored<TfrmCkList>(number, TfrmEditorBase::omEdit);
+    testMessages().clear();
+    testMessages().script({mbYes});
+    action(doc, "btnDel")->trigger();
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from WlckMaster where ID = ?"), {number}).toInt(),
+              0);
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from WlckList where ID = ?"), {number}).toInt(), 0);
+    EXPECT_DOUBLE_EQ(balance("01", "A1"), 0);
+    expectStockInvariant();
+}
+
+// A save that fails after the posting started leaves every table as it was, and the editor
+// still holds the user's input.
+TEST_P(DocumentsTest, ASaveThatFailsDuringThePostingWritesNothing) {
+    const QString number = savedReceipt("01", {{"A1", 5}, {"A2", 2}});
+    if (isPostgres()) {
+        exec("create function planted_failure() returns trigger as $$ begin "
+             "if new.StuffID = 'A2' then raise exception 'planted'; end if; return new; end $$ language "
+             "plpgsql");
+        exec("create trigger planted before insert on WlAnalyzer for each row execute function "
+             "planted_failure()");
+    } else {
+        exec("create trigger planted before insert on WlAnalyzer when new.StuffID = 'A2' "
+             "begin select raise(abort, 'planted'); end");
+    }
+    const QString before = snapshot();
+    TfrmDocEdit *doc = stored<TfrmRkList>(number, TfrmEditorBase::omEdit);
+    doc->AQryList->first();
+    doc->AQryList->edit();
+    doc->AQryList->setValue(QStringLiteral("Amount"), 9);
+    doc->AQryList->setValue(QStringLiteral("UnitPrice"), 4.5);
+    doc->AQryList->post();
+    EXPECT_FALSE(save(doc));
+    EXPECT_EQ(testMessages().lastText(), text("保存数据失败!"));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(doc->AQryMaster->editing());
+    doc->AQryList->first();
+    EXPECT_DOUBLE_EQ(doc->AQryList->value(QStringLiteral("Amount")).toDouble(), 9);
+
+    // A new document fails the same way.
+    TfrmDocEdit *fresh = newDocument<TfrmRkList>();
+    fillHeader(fresh, "02", "S01");
+    typeLine(fresh, "A1", 1);
+    typeLine(fresh, "A2", 1);
+    EXPECT_FALSE(save(fresh));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(fresh->AQryMaster->value(QStringLiteral("ID")).toString(), QStringLiteral("*"));
+    EXPECT_EQ(fresh->AQryMaster->state(), DataSetState::Insert);
+}
+
+TEST_P(DocumentsTest, ManualNumbersMustBeGivenAndUniqueAcrossTheHeaderTable) {
+    exec("update IDStyle set Kind = '手工编号' where ID = '入库单'");
+    exec("insert into WlrkMaster (ID, [Code], WarehouseID) values ('RT1', '*002', '01')");
+    TfrmDocEdit *doc = newDocument<TfrmRkList>();
+    EXPECT_TRUE(doc->edtID->isEnabled());
+    fillHeader(doc, "01");
+    typeLine(doc, "A1", 1);
+    EXPECT_FALSE(save(doc));
+    EXPECT_EQ(testMessages().lastText(), text("单号不能为空"));
+    doc->AQryMaster->setValue(QStringLiteral("ID"), QStringLiteral("RT1")); // a receipt return's number
+    EXPECT_FALSE(save(doc));
+    EXPECT_EQ(testMessages().lastText(), text("单号已存在"));
+    doc->AQryMaster->setValue(QStringLiteral("ID"), QStringLiteral("RK9"));
+    ASSERT_TRUE(save(doc));
+
+    // A stored document's number changed to a taken one is refused too.
+    doc->AQryMaster->edit();
+    doc->AQryMaster->setValue(QStringLiteral("ID"), QStringLiteral("RT1"));
+    EXPECT_FALSE(save(doc));
+    EXPECT_EQ(testMessages().lastText(), text("单号已存在"));
+}
+
+TEST_P(DocumentsTest, MaximumReceiptPriceIsCheckedAfterRoundingWhenHigherPricesAreNotAllowed) {
+    GSSSInfo().SGXJKD = false;
+    struct Case {
+        const char *item;
+        double price;
+        bool passes;
+    };
+    const Case cases[] = {{"A1", 2.004, true}, {"A1", 2.006, false}, {"A2", 0.01, false}, {"A2", 0, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " " + std::to_string(c.price));
+        TfrmDocEdit *doc = newDocument<TfrmRkList>();
+        fillHeader(doc, "01");
+        typeLine(doc, c.item, 1, c.price);
+        EXPECT_EQ(save(doc), c.passes);
+        if (!c.passes)
+            EXPECT_TRUE(testMessages().lastText().startsWith(text("以下物品单价超出最高入库价:\n\n")))
+                << testMessages().lastText().toStdString();
+    }
+    EXPECT_EQ(scalar("select count(*) from WlrkMaster").toInt(), 2);
+}
+
+// ---- Issue checks -------------------------------------------------------------------------------------
+
+TEST_P(DocumentsTest, IssueRefusesMoreThanTheWarehouseHoldsOnlyWhenNegativeStockIsForbidden) {
+    savedReceipt("01", {{"A1", 5}});
+    GSSSInfo().HKCCK = false;
+    TfrmDocEdit *doc = newDocument<TfrmCkList>();
+    fillHeader(doc, "01", "C01");
+    typeLine(doc, "A1", 3);
+    typeLine(doc, "A1", 3);
+    const QString before = snapshot();
+    EXPECT_FALSE(save(doc));
+    EXPECT_EQ(testMessages().lastText(), text("以下物品库存不足!\n\n螺丝 剩余库存:5"));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(doc->AQryMaster->editing());
+
+    GSSSInfo().HKCCK = true;
+    ASSERT_TRUE(save(doc));
+    EXPECT_DOUBLE_EQ(balance("01", "A1"), -1);
+    expectStockInvariant();
+}
+
+TEST_P(DocumentsTest, AModifiedIssueIsTestedForWhatItTakesInAdditionOrInFullInAnotherWarehouse) {
+    savedReceipt("01", {{"A1", 7}});
+    savedReceipt("02", {{"A1", 5}});
+    const QString number = savedIssue("01", {{"A1", 4}}); // 3 left in 01
+    GSSSInfo().HKCCK = false;
+    struct Case {
+        const char *warehouse;
+        double amount;
+        bool passes;
+    };
+    // 01: 4 -> 6 takes 2 more of 3; 4 -> 8 takes 4 more. 02 holds 5: the whole 6 is tested there.
+    const Case cases[] = {{"01", 8, false}, {"02", 6, false}, {"01", 6, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.warehouse) + " " + std::to_string(c.amount));
+        TfrmDocEdit *doc = stored<TfrmCkList>(number, TfrmEditorBase::omEdit);
+        doc->edtWarehouse->chooseKey(QString::fromLatin1(c.warehouse));
+        doc->AQryList->first();
+        doc->AQryList->edit();
+        doc->AQryList->setValue(QStringLiteral("Amount"), c.amount);
+        EXPECT_EQ(save(doc), c.passes) << testMessages().lastText().toStdString();
+        doc->closeScreen();
+        settle();
+    }
+    EXPECT_DOUBLE_EQ(balance("01", "A1"), 1);
+    expectStockInvariant();
+}
+
+TEST_P(DocumentsTest, IssuePriceTestComesFirstAndQuantitiesCompareRounded) {
+    exec("insert into WlKcl (WarehouseID, StuffID, [Amount], [Money]) values ('01', 'A1', 3.6, 0)");
+    GSSSInfo().HKCCK = false;
+    GSSSInfo().SDXJKD = false;
+    TfrmDocEdit *doc = newDocument<TfrmCkList>();
+    fillHeader(doc, "01", "C01");
+    typeLine(doc, "A1", 9, 2.49);
+    typeLine(doc, "A2", 1, 0.01); // no minimum price: never below it
+    EXPECT_FALSE(save(doc));
+    EXPECT_EQ(testMessages().lastText(),
+              text("以下物品单价低于最低出库价!\n\n螺丝 单价:2.49 最低出库价:2.50"));
+    EXPECT_EQ(testMessages().shown().size(), 1);
+
+    doc->AQryList->first();
+    doc->AQryList->edit();
+    doc->AQryList->setValue(QStringLiteral("UnitPrice"), 2.5);
+    doc->AQryList->setValue(QStringLiteral("Amount"), 4); // 4 against 3.6 rounded to 4
+    doc->AQryList->post();
+    exec("insert into WlKcl (WarehouseID, StuffID, [Amount], [Money]) values ('01', 'A2', 1, 0)");
+    EXPECT_TRUE(save(doc)) << testMessages().lastText().toStdString();
+}
+
+// Two workstations issue the last units of an item at the same moment: the stock test of each
+// save runs inside its transaction, so exactly one of them succeeds.
+TEST_P(DocumentsTest, TwoSavesCannotBothTakeTheLastUnits) {
+    if (!isPostgres())
+        GTEST_SKIP() << "several workstations share the server back-end";
+    exec("insert into WlKcl (WarehouseID, StuffID, [Amount], [Money]) values ('01', 'A1', 5, 0)");
+    std::atomic<int> ready{0}, succeeded{0};
+    auto workstation = [&](int n) {
+        std::unique_ptr<Database> own = testDb().openAnother(QStringLiteral("ws%1").arg(n));
+        {
+            Transaction tx(*own);
+            ++ready;
+            while (ready < 2)
+                std::this_thread::yield();
+            const QString shortages = LockStockAndFindShortages(*own, QStringLiteral("01"),
+                                                                {{QStringLiteral("A1"), text("螺丝"), 5}}, 0);
+            if (shortages.isEmpty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the other one now waits
+                StockPosting(*own).post(QStringLiteral("01"), QStringLiteral("*003"), QStringLiteral("A1"),
+                                        QStringLiteral("5"), QStringLiteral("0"),
+                                        QDateTime(QDate(2024, 3, 15), {}));
+                tx.commit();
+                ++succeeded;
+            }
+        }
+        own->close();
+    };
+    std::thread first(workstation, 1), second(workstation, 2);
+    first.join();
+    second.join();
+    EXPECT_EQ(succeeded.load(), 1);
+    EXPECT_DOUBLE_EQ(balance("01", "A1"), 0);
+}
+
+// ---- Lists and printing ---------------------------------------------------------------------------------
+
+TEST_P(DocumentsTest, ListsShowTheirOwnKindFilteredByDateWarehouseAndPartner) {
+    const QString inMain = savedReceipt("01", {{"A1", 1}});
+    const QString inSecond = savedReceipt("02", {{"A1", 2}});
+    savedIssue("01", {{"A1", 1}});
+    exec("insert into WlrkMaster (ID, [Code], WarehouseID, [Date]) values ('RT1', '*002', '01', "
+         "'2024-03-15')");
+    auto numbers = [](TfrmDocList *list) {
+        QStringList ids;
+        for (int r = 0; r < list->AQryMaster->rowCount(); ++r)
+            ids << list->AQryMaster->rowView(r).value(QStringLiteral("ID")).toString();
+        ids.sort();
+        return ids;
+    };
+    TfrmRkList *list = openList<TfrmRkList>();
+    EXPECT_EQ(numbers(list), QStringList({inMain, inSecond}));
+    list->cbbCKMC->setCurrentIndex(list->cbbCKMC->findText(text("副仓")));
+    list->btnFind->click();
+    EXPECT_EQ(numbers(list), QStringList({inSecond}));
+    list->cbbName->setCurrentIndex(list->cbbName->findText(text("<--全部供应商-->")));
+    list->dtp1->setDate(QDate(2024, 3, 16));
+    list->btnFind->click();
+    EXPECT_TRUE(numbers(list).isEmpty());
+    EXPECT_EQ(numbers(openList<TfrmCkList>()).size(), 1);
+
+    // One window per document: modifying it again brings the open one forward.
+    list->dtp1->setDate(QDate(2024, 3, 1));
+    list->cbbCKMC->setCurrentIndex(0);
+    list->btnFind->click();
+    list->AQryMaster->locate(QStringLiteral("ID"), inMain);
+    TfrmDocEdit *first = list->OpenEditor(TfrmEditorBase::omEdit);
+    EXPECT_EQ(list->OpenEditor(TfrmEditorBase::omEdit), first);
+    EXPECT_EQ(first->caption(), text("入库单[") + inMain + QLatin1Char(']'));
+}
+
+TEST_P(DocumentsTest, DocumentsAndListsPrintToThePreview) {
+    const QString number = savedIssue("01", {{"A1", 2}, {"A2", 3}});
+    TfrmDocEdit *doc = stored<TfrmCkList>(number, TfrmEditorBase::omView);
+    action(doc, "btnPrint")->trigger();
+    auto *preview = qobject_cast<TfrmReportPreview *>([&]() -> QWidget * {
+        for (TfrmBase *s : TfrmBase::openScreens())
+            if (s->caption() == text("出库单打印预览[") + number + QLatin1Char(']'))
+                return s;
+        return nullptr;
+    }());
+    ASSERT_NE(preview, nullptr);
+    EXPECT_GE(preview->pageCount(), 1);
+    QTemporaryDir out;
+    EXPECT_TRUE(preview->exportPdf(out.filePath(QStringLiteral("ck.pdf"))));
+
+    auto *list = qobject_cast<TfrmDocList *>(doc->ownerScreen());
+    ASSERT_NE(list, nullptr);
+    action(list, "btnPrint")->trigger();
+    bool listPreview = false;
+    for (TfrmBase *s : TfrmBase::openScreens())
+        listPreview = listPreview || s->caption() == text("出库单汇总打印预览");
+    EXPECT_TRUE(listPreview);
+}
+
+} // namespace
+
+WARV_INSTANTIATE_BACKENDS(DocumentsTest);
