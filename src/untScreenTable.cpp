@@ -2,6 +2,7 @@
 
 #include "untAbout.h"
 #include "untCK.h"
+#include "untClientList.h"
 #include "untCorp.h"
 #include "untEmployeeList.h"
 #include "untGRSZ.h"
@@ -9,6 +10,7 @@
 #include "untModiyfPassword.h"
 #include "untOperator.h"
 #include "untScreenRegistry.h"
+#include "untWlList.h"
 
 #include <vector>
 
@@ -27,7 +29,9 @@ const std::vector<ScreenEntry> &screenTable() {
         DialogScreen<TfrmAbout>("acAbortSoft"),
         ChildScreen<TfrmCorp>("acCorpInfo"),
         ChildScreen<TfrmCK>("acCk"),
+        ChildScreen<TfrmWlList>("acWp"),
         ChildScreen<TfrmEmployeeList>("acYg"),
+        ChildScreen<TfrmClientList>("acWldw"),
         ChildScreen<TfrmOperator>("acUserManage"),
         DialogScreen<TfrmModifyPassword>("acModifyPassword"),
         DialogScreen<TfrmGsss>("acGsss"),
