@@ -14,6 +14,9 @@
 
 namespace {
 const char *const kTransferTag = "WPCZ";
+// The item columns the picker shows and the lines take (the picture stays in the table).
+const char *const kItemColumns = " select ID, Name, Specs, Unit, LbID, Ckjj, Sgjj, Cksj, Sdsj, Kczx, Kcxx, "
+                                 "Sjrksj, Sjrkdj, Sjcksj, Sjckdj, [Stop] from Stuff ";
 constexpr int kReceiptColumnsFrom = 6, kReceiptColumnsTo = 10;
 constexpr int kIssueColumnsFrom = 11, kIssueColumnsTo = 15;
 } // namespace
@@ -24,7 +27,11 @@ TfrmWlPick::TfrmWlPick(QWidget *parent) : TfrmBase(parent) {
     resize(900, 520);
     AQryMaster = new TDataSet(this);
     AQryMaster->setObjectName(QStringLiteral("AQryMaster"));
-    AQryMaster->setCachedUpdates(true);
+    // The marks live beside the rows, keyed by item code: they never reach the database and
+    // marking all of a large list touches no row.
+    AQryMaster->addCalculatedField(QStringLiteral("Pick"), FieldType::Boolean, [this](const RowView &row) {
+        return m_marks.contains(row.value(QStringLiteral("ID")).toString().toUpper());
+    });
     AQryKcl = new TDataSet(this);
     AQryKcl->setObjectName(QStringLiteral("AQryKcl"));
     AQryLb = new TDataSet(this);
@@ -180,7 +187,7 @@ void TfrmWlPick::openItems(const QString &sql, const QVariantList &values) {
 
 void TfrmWlPick::tvWllbNameChange() {
     QTreeWidgetItem *node = tvWllbName->currentItem();
-    QString sql = QStringLiteral(" select * from Stuff where [Stop] = 0 ");
+    QString sql = QString::fromLatin1(kItemColumns) + QStringLiteral(" where [Stop] = 0 ");
     QVariantList values;
     if (node && node->parent()) {
         const SqlFragment in = CategoryInCondition(node);
@@ -191,7 +198,7 @@ void TfrmWlPick::tvWllbNameChange() {
 }
 
 void TfrmWlPick::edtFilterChange() {
-    QString sql = QStringLiteral(" select * from Stuff where [Stop] = 0  ");
+    QString sql = QString::fromLatin1(kItemColumns) + QStringLiteral(" where [Stop] = 0  ");
     QVariantList values;
     if (!edtFilter->text().isEmpty()) {
         const SqlFragment search = ContainsAnyCondition(
@@ -203,30 +210,37 @@ void TfrmWlPick::edtFilterChange() {
     openItems(sql + QStringLiteral("  order by ID "), values);
 }
 
+bool TfrmWlPick::isMarked() const {
+    return m_marks.contains(AQryMaster->value(QStringLiteral("ID")).toString().toUpper());
+}
+
+void TfrmWlPick::setMarked(const QString &id, bool marked) {
+    if (marked)
+        m_marks.insert(id.toUpper());
+    else
+        m_marks.remove(id.toUpper());
+}
+
 void TfrmWlPick::ToggleMark() {
     if (!AQryMaster->active() || AQryMaster->isEmpty() || !grdList->column(0).visible)
         return;
-    AQryMaster->edit();
-    AQryMaster->setValue(QStringLiteral("Pick"), !AQryMaster->value(QStringLiteral("Pick")).toBool());
-    AQryMaster->post();
+    setMarked(AQryMaster->value(QStringLiteral("ID")).toString(), !isMarked());
+    grdList->view()->viewport()->update();
 }
 
 void TfrmWlPick::SetMarks(Marks marks) {
     if (!AQryMaster->active() || AQryMaster->isEmpty())
         return;
     WaitCursorGuard wait;
-    ControlsDisabled quiet(AQryMaster);
-    const TDataSet::Bookmark here = AQryMaster->bookmark();
-    for (AQryMaster->first(); !AQryMaster->eof(); AQryMaster->next()) {
-        const bool marked = AQryMaster->value(QStringLiteral("Pick")).toBool();
-        const bool wanted = marks == Marks::All ? true : marks == Marks::None ? false : !marked;
-        if (wanted == marked)
-            continue;
-        AQryMaster->edit();
-        AQryMaster->setValue(QStringLiteral("Pick"), wanted);
-        AQryMaster->post();
+    const int idField = AQryMaster->fieldIndex(QStringLiteral("ID"));
+    for (int row = 0; row < AQryMaster->recordCount(); ++row) {
+        const QString id = AQryMaster->rowValue(row, idField).toString();
+        const bool wanted = marks == Marks::All    ? true
+                            : marks == Marks::None ? false
+                                                   : !m_marks.contains(id.toUpper());
+        setMarked(id, wanted);
     }
-    AQryMaster->gotoBookmark(here);
+    grdList->view()->viewport()->update();
 }
 
 TDataSet *TfrmWlPick::targetDataSet() const {
@@ -258,7 +272,7 @@ void TfrmWlPick::btnOKClick() {
     ControlsDisabled quietItems(AQryMaster);
     const TDataSet::Bookmark here = AQryMaster->bookmark();
     for (AQryMaster->first(); !AQryMaster->eof(); AQryMaster->next()) {
-        if (!AQryMaster->value(QStringLiteral("Pick")).toBool())
+        if (!isMarked())
             continue;
         const QString id = AQryMaster->value(QStringLiteral("ID")).toString();
         if (present.contains(id.toUpper()))
@@ -271,12 +285,11 @@ void TfrmWlPick::btnOKClick() {
         target->setValue(QStringLiteral("UnitPrice"), AQryMaster->value(priceField));
         target->post();
         present.insert(id.toUpper());
-        AQryMaster->edit();
-        AQryMaster->setValue(QStringLiteral("Pick"), false);
-        AQryMaster->post();
+        setMarked(id, false);
         ++added;
     }
     AQryMaster->gotoBookmark(here);
+    grdList->view()->viewport()->update();
     if (added == 0)
         return;
     if (MessageBox(QStringLiteral("添加完毕,是否继续添加?"), QStringLiteral("提示"), MsgIcon::Question,

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -31,7 +32,7 @@ public:
     QPointer<TDataSet> TargetDataSet;
     QString Kind;
 
-    TDataSet *AQryMaster = nullptr; // the items; marks stay in its cache, never written
+    TDataSet *AQryMaster = nullptr; // the items; Pick is the picker's own mark, never written
     TDataSet *AQryKcl = nullptr;    // the stock balance of the warehouse
     TDataSet *AQryLb = nullptr;
     TDataSource *dsMaster = nullptr;
@@ -70,5 +71,8 @@ protected:
 
 private:
     TDataSet *targetDataSet() const;
+    bool isMarked() const; // the current item
+    void setMarked(const QString &id, bool marked);
+    QSet<QString> m_marks; // codes in upper case: codes compare without regard to case
     void openItems(const QString &sql, const QVariantList &values);
 };
