@@ -3,6 +3,7 @@
 #include "untAbout.h"
 #include "untCK.h"
 #include "untCkList.h"
+#include "untClientList.h"
 #include "untCorp.h"
 #include "untEmployeeList.h"
 #include "untGRSZ.h"
@@ -19,6 +20,7 @@
 #include "untRkList.h"
 #include "untScreenRegistry.h"
 #include "untVerConvert.h"
+#include "untWlList.h"
 
 #include <vector>
 
@@ -37,9 +39,11 @@ const std::vector<ScreenEntry> &screenTable() {
         DialogScreen<TfrmAbout>("acAbortSoft"),
         ChildScreen<TfrmCorp>("acCorpInfo"),
         ChildScreen<TfrmCK>("acCk"),
+        ChildScreen<TfrmWlList>("acWp"),
         ChildScreen<TfrmEmployeeList>("acYg"),
         ChildScreen<TfrmRkList>("acRkd"),
         ChildScreen<TfrmCkList>("acCkd"),
+        ChildScreen<TfrmClientList>("acWldw"),
         ChildScreen<TfrmOperator>("acUserManage"),
         DialogScreen<TfrmModifyPassword>("acModifyPassword"),
         DialogScreen<TfrmGsss>("acGsss"),

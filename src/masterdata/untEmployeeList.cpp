@@ -11,15 +11,6 @@ namespace {
 const char *const kCaption = "员工信息";
 const char *const kPrintCaption = "员工信息打印预览";
 
-// Typed text in a LIKE pattern stays text: the wildcards and the escape character are escaped.
-QString containsPattern(const QString &text) {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
 } // namespace
 
 TfrmEmployeeList::TfrmEmployeeList(QWidget *parent) : TfrmBaseList(parent) {
@@ -93,11 +84,11 @@ void TfrmEmployeeList::edtFindChange() {
     QVariantList values;
     const QString text = edtFind->text();
     if (!text.isEmpty()) {
-        conditions << QStringLiteral(
-            "(ID like ? escape '\\' or Name like ? escape '\\' or PYJM like ? escape '\\' "
-            "or WBJM like ? escape '\\')");
-        const QString pattern = containsPattern(text);
-        values << pattern << pattern << pattern << pattern;
+        const SqlFragment search = ContainsAnyCondition(
+            {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("PYJM"), QStringLiteral("WBJM")},
+            text);
+        conditions << search.sql;
+        values << search.values;
     }
     if (cbStop->isChecked())
         conditions << QStringLiteral("[Stop] = 0");

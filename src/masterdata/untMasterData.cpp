@@ -22,6 +22,47 @@ QString NextMasterCode(TQuery &query, const QString &table, int digits, bool swa
     return QStringLiteral("%1").arg(number, digits, 10, QLatin1Char('0'));
 }
 
+QString ContainsPattern(const QString &text) {
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+SqlFragment ContainsAnyCondition(const QStringList &fields, const QString &text) {
+    SqlFragment condition;
+    QStringList parts;
+    const QString pattern = ContainsPattern(text);
+    for (const QString &field : fields) {
+        parts << field + QStringLiteral(" like ? escape '\\'");
+        condition.values << pattern;
+    }
+    condition.sql = QLatin1Char('(') + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
+    return condition;
+}
+
+void PrintCategoryList(QWidget *owner) {
+    PrintRequest request;
+    request.owner = owner;
+    request.caption = QStringLiteral("物品类别打印预览");
+    request.templateName = QStringLiteral("wp2");
+    request.masterQuery = QStringLiteral(" select * from CodeTree where Code = 'Wllb' order by ID ");
+    request.skipWhenEmpty = false;
+    PrintReport(request);
+}
+
+void DeclareItemLookups(TDataSet *items, TDataSet *categories, TDataSet *warehouses) {
+    categories->setSql(QStringLiteral("select * from CodeTree where Code = 'Wllb'"));
+    items->addLookupField(QStringLiteral("LbName"), {QStringLiteral("LbID")}, categories,
+                          {QStringLiteral("ID")}, QStringLiteral("Name"));
+    if (warehouses) {
+        warehouses->setSql(QStringLiteral("select * from Ck"));
+        items->addLookupField(QStringLiteral("CkName"), {QStringLiteral("CkID")}, warehouses,
+                              {QStringLiteral("ID")}, QStringLiteral("Name"));
+    }
+}
+
 void SetMnemonicCodes(TDataSet &ds) {
     const QString name = ds.value(QStringLiteral("Name")).toString();
     ds.setValue(QStringLiteral("PYJM"), GetHZPY(name, 20));

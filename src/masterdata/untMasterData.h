@@ -1,8 +1,10 @@
 #pragma once
 
 #include "untPrint.h"
+#include "untQuery.h"
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 class TDataSet;
@@ -19,6 +21,22 @@ QString NextMasterCode(TQuery &query, const QString &table, int digits, bool swa
 // PYJM and WBJM of the record being edited follow its Name: the pinyin initials and the Wubi
 // codes (both empty for an empty name).
 void SetMnemonicCodes(TDataSet &ds);
+
+// The look-up fields of the item screens: LbName (category name) from `categories` and, when
+// given, CkName (warehouse name) from `warehouses`; both get their statements here.
+void DeclareItemLookups(TDataSet *items, TDataSet *categories, TDataSet *warehouses);
+
+// A LIKE pattern that finds `text` anywhere, for a condition written with escape '\': the
+// wildcards % and _ and the escape character itself are escaped, so typed text stays text.
+QString ContainsPattern(const QString &text);
+
+// The quick search of the master data screens: "(F1 like ? escape '\' or F2 like ? ...)" over
+// `fields`, every field bound to the contains-pattern of `text`.
+SqlFragment ContainsAnyCondition(const QStringList &fields, const QString &text);
+
+// The category printout "物品类别打印预览" (template wp2): the categories by code, read by the
+// preview itself, owned by `owner`. An open one comes to the front.
+void PrintCategoryList(QWidget *owner);
 
 // A list printout: nothing when the data set is empty; an open preview with the caption comes to
 // the front; otherwise the preview of the template with the company name.
