@@ -126,6 +126,14 @@ void TfrmBaseGridEdit::btnAppendClick() {
     if (!ds)
         return;
     if (btnAppend->text() != QString::fromUtf8(kAppendCaption)) {
+        if (ds->state() == DataSetState::Insert && !ds->modified()) {
+            // Defaults alone (a generated code, the creator) are no record worth a row.
+            MessageBox(QStringLiteral("新增的行还没有输入任何数据,没有保存。"), QStringLiteral("保存"),
+                       MsgIcon::Information, mbOK, mbOK);
+            grdList->setFocusToGrid();
+            grdList->selectFirstColumn();
+            return;
+        }
         ds->post();
         return;
     }
@@ -249,8 +257,8 @@ void TfrmBaseGridEdit::FormShow() {
 
 bool TfrmBaseGridEdit::FormCloseQuery() {
     TDataSet *ds = listDataSet();
-    if (!ds || !ds->editing())
-        return true;
+    if (!ds || !ds->editing() || !ds->modified())
+        return true; // an untouched row has nothing to lose
     const int answer = MessageBox(QStringLiteral("数据已变动,是否需要保存数据?"), QStringLiteral("退出"),
                                   MsgIcon::Question, mbYes | mbNo | mbCancel, mbYes);
     if (answer == mbCancel)
