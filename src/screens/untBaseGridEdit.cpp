@@ -165,13 +165,11 @@ void TfrmBaseGridEdit::btnDeleteClick() {
 }
 
 void TfrmBaseGridEdit::btnPriorClick() {
-    if (TDataSet *ds = listDataSet(); ds && ds->active())
-        ds->prior();
+    StepCursor(listDataSet(), false);
 }
 
 void TfrmBaseGridEdit::btnNextClick() {
-    if (TDataSet *ds = listDataSet(); ds && ds->active())
-        ds->next();
+    StepCursor(listDataSet(), true);
 }
 
 void TfrmBaseGridEdit::btnRefreshClick() {
@@ -192,11 +190,7 @@ void TfrmBaseGridEdit::btnRefreshClick() {
 }
 
 void TfrmBaseGridEdit::btnExportClick() {
-    TDataSet *ds = listDataSet();
-    if (!ds || !ds->active() || ds->isEmpty())
-        return;
-    if (SaveDialog->execute(this))
-        GridExport(grdList, SaveDialog->fileName(), SaveDialog->filterIndex());
+    ExportGridAsked(grdList, SaveDialog, this);
 }
 
 void TfrmBaseGridEdit::btnCloseClick() {
@@ -224,14 +218,8 @@ void TfrmBaseGridEdit::grdListKeyPress() {
 }
 
 bool TfrmBaseGridEdit::escapeKey(QKeyEvent *event) {
-    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
-        return false;
     TDataSet *ds = listDataSet();
-    if (!ds || !ds->editing())
-        closeScreen();
-    else
-        btnEditClick();
-    return true;
+    return EscapeCancelsOrCloses(event, this, ds && ds->editing(), [this] { btnEditClick(); });
 }
 
 bool TfrmBaseGridEdit::FormKeyDown(QKeyEvent *event) {
@@ -276,12 +264,9 @@ bool TfrmBaseGridEdit::FormCloseQuery() {
 }
 
 void TfrmBaseGridEdit::FormClose() {
-    for (TDataSet *owned : findChildren<TDataSet *>())
-        owned->close();
-    if (TDataSet *ds = listDataSet()) {
-        ds->close();
+    CloseScreenDataSets(this, {listDataSet()});
+    if (TDataSet *ds = listDataSet())
         ds->onPostError = nullptr;
-    }
     m_hooks.disconnectAll();
     TfrmBase::FormClose();
 }
