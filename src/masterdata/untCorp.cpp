@@ -56,6 +56,7 @@ TfrmCorp::TfrmCorp(QWidget *parent) : TfrmBase(parent) {
     btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(6); // the screen's own layout has none to pass on
     buttons->addStretch(1);
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);

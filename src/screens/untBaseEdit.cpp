@@ -170,13 +170,11 @@ void TfrmEditorBase::btnAppendClick() {
 }
 
 void TfrmEditorBase::btnPriorClick() {
-    if (TDataSet *ds = masterDataSet(); ds && ds->active())
-        ds->prior();
+    StepCursor(masterDataSet(), false);
 }
 
 void TfrmEditorBase::btnNextClick() {
-    if (TDataSet *ds = masterDataSet(); ds && ds->active())
-        ds->next();
+    StepCursor(masterDataSet(), true);
 }
 
 void TfrmEditorBase::btnPrintClick() {
@@ -287,10 +285,6 @@ void TfrmEditorBase::FormShow() {
         MasterAfterCancel(*ds);
 }
 
-void TfrmEditorBase::FormClose() {
-    TfrmBase::FormClose();
-}
-
 bool TfrmEditorBase::FormCloseQuery() {
     if (!hasUnsavedChanges())
         return true;
@@ -305,10 +299,7 @@ bool TfrmEditorBase::FormCloseQuery() {
 }
 
 bool TfrmEditorBase::escapeKey(QKeyEvent *event) {
-    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
-        return false;
-    closeScreen();
-    return true;
+    return EscapeCancelsOrCloses(event, this, false);
 }
 
 bool TfrmEditorBase::FormKeyDown(QKeyEvent *event) {

@@ -88,7 +88,6 @@ protected:
     void connectEditorButtons();
 
     void FormShow() override;
-    void FormClose() override;
     bool FormCloseQuery() override;
     bool FormKeyDown(QKeyEvent *event) override;
 

@@ -126,6 +126,14 @@ void TfrmBaseGridEdit::btnAppendClick() {
     if (!ds)
         return;
     if (btnAppend->text() != QString::fromUtf8(kAppendCaption)) {
+        if (ds->state() == DataSetState::Insert && !ds->modified()) {
+            // Defaults alone (a generated code, the creator) are no record worth a row.
+            MessageBox(QStringLiteral("新增的行还没有输入任何数据,没有保存。"), QStringLiteral("保存"),
+                       MsgIcon::Information, mbOK, mbOK);
+            grdList->setFocusToGrid();
+            grdList->selectFirstColumn();
+            return;
+        }
         ds->post();
         return;
     }
@@ -157,13 +165,11 @@ void TfrmBaseGridEdit::btnDeleteClick() {
 }
 
 void TfrmBaseGridEdit::btnPriorClick() {
-    if (TDataSet *ds = listDataSet(); ds && ds->active())
-        ds->prior();
+    StepCursor(listDataSet(), false);
 }
 
 void TfrmBaseGridEdit::btnNextClick() {
-    if (TDataSet *ds = listDataSet(); ds && ds->active())
-        ds->next();
+    StepCursor(listDataSet(), true);
 }
 
 void TfrmBaseGridEdit::btnRefreshClick() {
@@ -184,11 +190,7 @@ void TfrmBaseGridEdit::btnRefreshClick() {
 }
 
 void TfrmBaseGridEdit::btnExportClick() {
-    TDataSet *ds = listDataSet();
-    if (!ds || !ds->active() || ds->isEmpty())
-        return;
-    if (SaveDialog->execute(this))
-        GridExport(grdList, SaveDialog->fileName(), SaveDialog->filterIndex());
+    ExportGridAsked(grdList, SaveDialog, this);
 }
 
 void TfrmBaseGridEdit::btnCloseClick() {
@@ -216,14 +218,8 @@ void TfrmBaseGridEdit::grdListKeyPress() {
 }
 
 bool TfrmBaseGridEdit::escapeKey(QKeyEvent *event) {
-    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
-        return false;
     TDataSet *ds = listDataSet();
-    if (!ds || !ds->editing())
-        closeScreen();
-    else
-        btnEditClick();
-    return true;
+    return EscapeCancelsOrCloses(event, this, ds && ds->editing(), [this] { btnEditClick(); });
 }
 
 bool TfrmBaseGridEdit::FormKeyDown(QKeyEvent *event) {
@@ -249,8 +245,8 @@ void TfrmBaseGridEdit::FormShow() {
 
 bool TfrmBaseGridEdit::FormCloseQuery() {
     TDataSet *ds = listDataSet();
-    if (!ds || !ds->editing())
-        return true;
+    if (!ds || !ds->editing() || !ds->modified())
+        return true; // an untouched row has nothing to lose
     const int answer = MessageBox(QStringLiteral("数据已变动,是否需要保存数据?"), QStringLiteral("退出"),
                                   MsgIcon::Question, mbYes | mbNo | mbCancel, mbYes);
     if (answer == mbCancel)
@@ -268,12 +264,9 @@ bool TfrmBaseGridEdit::FormCloseQuery() {
 }
 
 void TfrmBaseGridEdit::FormClose() {
-    for (TDataSet *owned : findChildren<TDataSet *>())
-        owned->close();
-    if (TDataSet *ds = listDataSet()) {
-        ds->close();
+    CloseScreenDataSets(this, {listDataSet()});
+    if (TDataSet *ds = listDataSet())
         ds->onPostError = nullptr;
-    }
     m_hooks.disconnectAll();
     TfrmBase::FormClose();
 }

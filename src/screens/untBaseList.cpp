@@ -138,13 +138,11 @@ void TfrmBaseList::grdListDblClick() {
 }
 
 void TfrmBaseList::btnPriorClick() {
-    if (TDataSet *ds = masterDataSet(); ds && ds->active())
-        ds->prior();
+    StepCursor(masterDataSet(), false);
 }
 
 void TfrmBaseList::btnNextClick() {
-    if (TDataSet *ds = masterDataSet(); ds && ds->active())
-        ds->next();
+    StepCursor(masterDataSet(), true);
 }
 
 void TfrmBaseList::btnRefreshClick() {
@@ -158,11 +156,7 @@ void TfrmBaseList::btnCloseClick() {
 }
 
 void TfrmBaseList::btnExportClick() {
-    TDataSet *ds = masterDataSet();
-    if (!ds || !ds->active() || ds->isEmpty())
-        return;
-    if (SaveDialog->execute(this))
-        GridExport(grdList, SaveDialog->fileName(), SaveDialog->filterIndex());
+    ExportGridAsked(grdList, SaveDialog, this);
 }
 
 void TfrmBaseList::btnPMDateClick() {
@@ -234,9 +228,5 @@ bool TfrmBaseList::listShortcut(QKeyEvent *event) {
         RefreshData();
         return true;
     }
-    if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        closeScreen();
-        return true;
-    }
-    return false;
+    return EscapeCancelsOrCloses(event, this, false);
 }

@@ -413,16 +413,11 @@ void TfrmBaseMDIEdit::grdListTitleBtnClick(int column) {
 }
 
 bool TfrmBaseMDIEdit::escapeKey(QKeyEvent *event) {
-    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
-        return false;
     bool lineEditing = false;
     for (TDataSet *lines : lineDataSets())
         lineEditing = lineEditing || lines->editing();
-    if (lineEditing)
-        btnEditClick(); // drops every unsaved change of the document; the screen stays
-    else
-        closeScreen();
-    return true;
+    // 取消 drops every unsaved change of the document; the screen stays.
+    return EscapeCancelsOrCloses(event, this, lineEditing, [this] { btnEditClick(); });
 }
 
 void TfrmBaseMDIEdit::FormShow() {
@@ -437,13 +432,9 @@ void TfrmBaseMDIEdit::FormShow() {
 
 void TfrmBaseMDIEdit::FormClose() {
     ExecQuery->close();
-    TDataSet *header = masterDataSet();
     m_lineHooks.disconnectAll();
-    for (TDataSet *lines : lineDataSets())
-        lines->close();
     unhookMasterEvents();
-    if (header)
-        header->close();
+    CloseScreenDataSets(this, lineDataSets() << masterDataSet());
     SavedIDs.clear();
     TfrmEditorBase::FormClose();
 }

@@ -126,12 +126,7 @@ bool TfrmBaseSDIEdit::deleteWithQuestion() {
 }
 
 void TfrmBaseSDIEdit::FormClose() {
-    TDataSet *master = masterDataSet();
-    for (TDataSet *owned : findChildren<TDataSet *>())
-        owned->close();
-    if (master) {
-        master->close();
-    }
+    CloseScreenDataSets(this, {masterDataSet()});
     unhookMasterEvents();
     TfrmEditorBase::FormClose();
 }

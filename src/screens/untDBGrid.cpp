@@ -777,6 +777,8 @@ bool TDBGrid::handleKey(QKeyEvent *event) {
         RunGuarded([&] { handled = onKeyDown(event); });
     if (handled)
         return true;
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && addsRowFor(event->key()))
+        return true;
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && !(event->modifiers() & Qt::ControlModifier) && onEnterKey) {
         handleEnterKey();
@@ -791,6 +793,24 @@ bool TDBGrid::handleKey(QKeyEvent *event) {
         return true;
     }
     return false;
+}
+
+bool TDBGrid::addsRowFor(int key) {
+    TDataSet *ds = dataSet();
+    if (!m_editable || !ds || !ds->active())
+        return false;
+    if (key == Qt::Key_Insert) {
+        m_view->finishEditing(true);
+        RunGuarded([ds] { ds->insert(); });
+        return true;
+    }
+    if (key != Qt::Key_Down || ds->recNo() != ds->rowCount() - 1)
+        return false;
+    m_view->finishEditing(true);
+    // A new row nobody typed into is not followed by another.
+    if (ds->state() != DataSetState::Insert || ds->modified())
+        RunGuarded([ds] { ds->append(); });
+    return true;
 }
 
 void TDBGrid::handleEnterKey() {

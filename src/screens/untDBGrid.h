@@ -270,6 +270,8 @@ private:
     void onSectionClicked(int logical);
     void onFocusChanged(QWidget *old, QWidget *now);
     void showFindDialog();
+    // Insert adds a row before the current one, Down on the last row appends one (editable grids).
+    bool addsRowFor(int key);
     void applyColumnLayout();
 
     QList<TColumn> m_columns;

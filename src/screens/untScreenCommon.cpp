@@ -2,11 +2,13 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolBar>
 
+#include "untBase.h"
 #include "untDBCtrls.h"
 #include "untDBGrid.h"
 #include "untDataSet.h"
@@ -239,6 +241,42 @@ QToolBar *AddToolStrip(QWidget *owner, const char *stripName, const char *barNam
     layout->addWidget(bar);
     *strip = panel;
     return bar;
+}
+
+void StepCursor(TDataSet *ds, bool forward) {
+    if (!ds || !ds->active())
+        return;
+    if (forward)
+        ds->next();
+    else
+        ds->prior();
+}
+
+void ExportGridAsked(TDBGrid *grid, TSaveDialog *dialog, QWidget *parent) {
+    TDataSet *ds = grid->dataSet();
+    if (!ds || !ds->active() || ds->isEmpty())
+        return;
+    if (dialog->execute(parent))
+        GridExport(grid, dialog->fileName(), dialog->filterIndex());
+}
+
+bool EscapeCancelsOrCloses(QKeyEvent *event, TfrmBase *screen, bool editing,
+                           const std::function<void()> &cancel) {
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier)
+        return false;
+    if (editing && cancel)
+        cancel();
+    else
+        screen->closeScreen();
+    return true;
+}
+
+void CloseScreenDataSets(QObject *screen, const QList<TDataSet *> &more) {
+    for (TDataSet *owned : screen->findChildren<TDataSet *>())
+        owned->close();
+    for (TDataSet *ds : more)
+        if (ds)
+            ds->close();
 }
 
 void GridTakesKeysWhileFocused(TDBGrid *grid, KeyPreviewTarget *screen) {

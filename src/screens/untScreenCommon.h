@@ -12,6 +12,9 @@
 #include <QMenu>
 
 class QGridLayout;
+class QKeyEvent;
+class TfrmBase;
+class TSaveDialog;
 class QLineEdit;
 class QTimer;
 class QToolBar;
@@ -44,6 +47,20 @@ void OnClick(Screen *screen, QAction *button, void (Owner::*handler)()) {
 
 // A focused grid handles its own keys: the screen's key preview is off while the grid has the focus.
 void GridTakesKeysWhileFocused(TDBGrid *grid, KeyPreviewTarget *screen);
+
+// The handlers every screen with a tool bar shares.
+// 上一条/下一条: one row back or on, when the data set is open.
+void StepCursor(TDataSet *ds, bool forward);
+// 导出: nothing for a closed or empty data set; otherwise the dialog asks for the file and the
+// grid's rows are written to it.
+void ExportGridAsked(TDBGrid *grid, TSaveDialog *dialog, QWidget *parent);
+// Esc without modifiers: `cancel` while `editing`, otherwise the screen closes. False for any
+// other key.
+bool EscapeCancelsOrCloses(QKeyEvent *event, TfrmBase *screen, bool editing,
+                           const std::function<void()> &cancel = {});
+// On closing: every data set the screen owns, then the further ones given (a data set behind one
+// of its sources that it does not own), are closed, dropping what was not saved.
+void CloseScreenDataSets(QObject *screen, const QList<TDataSet *> &more = {});
 
 void SetToolButton(QAction *button, const QString &caption, int image);
 int ToolButtonImage(const QAction *button);

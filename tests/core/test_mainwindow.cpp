@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -210,6 +211,12 @@ TEST(ExitDialogTest, TextKeepsClearOfTheIconAndTheDialogFitsItsContent) {
     ASSERT_TRUE(icon && text);
     EXPECT_GE(text->x() - (icon->x() + icon->width()), 12);
     EXPECT_EQ(dialog.size(), dialog.sizeHint());
+    // The buttons stand apart from each other and below the text.
+    const QWidget *backup = dialog.findChild<QPushButton *>(QStringLiteral("btnBackup"));
+    const QWidget *exit = dialog.findChild<QPushButton *>(QStringLiteral("btnExit"));
+    ASSERT_TRUE(backup && exit);
+    EXPECT_GE(exit->x() - (backup->x() + backup->width()), 4);
+    EXPECT_GE(backup->y() - (text->y() + text->height()), 4);
 }
 
 TEST_P(MainWindowTest, DialogsAreCreatedShownAndFreedAndUnknownScreensDoNothing) {

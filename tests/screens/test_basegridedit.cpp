@@ -192,6 +192,72 @@ TEST_P(GridEditTest, AnEmptyCodeIsRefusedLikeADuplicate) {
     EXPECT_EQ(rows(), 0);
 }
 
+TEST_P(GridEditTest, InsertAddsARowAndDownOnTheLastRowAppendsOne) {
+    addWarehouse("001", "甲");
+    addWarehouse("002", "乙");
+    show();
+    QWidget *grid = screen->grdList->view();
+    pressKey(grid, Qt::Key_Insert);
+    EXPECT_EQ(screen->query->state(), DataSetState::Insert);
+    EXPECT_EQ(screen->query->recNo(), 0); // before the current row
+    EXPECT_EQ(action(screen, "btnAppend")->text(), QStringLiteral("保存"));
+    screen->query->setValue(QStringLiteral("ID"), QStringLiteral("000"));
+    pressKey(grid, Qt::Key_Down); // not the last row: moves on, the new row is written
+    EXPECT_EQ(screen->query->state(), DataSetState::Browse);
+    EXPECT_EQ(rows(), 3);
+
+    screen->query->last();
+    pressKey(grid, Qt::Key_Down);
+    EXPECT_EQ(screen->query->state(), DataSetState::Insert);
+    EXPECT_EQ(screen->query->rowCount(), 4);
+    EXPECT_EQ(screen->query->recNo(), 3);
+    pressKey(grid, Qt::Key_Down); // an untouched new row gets no follower
+    EXPECT_EQ(screen->query->rowCount(), 4);
+    screen->query->setValue(QStringLiteral("ID"), QStringLiteral("003"));
+    pressKey(grid, Qt::Key_Down, Qt::KeypadModifier);
+    EXPECT_EQ(rows(), 4);
+    EXPECT_EQ(screen->query->state(), DataSetState::Insert);
+    EXPECT_EQ(screen->query->rowCount(), 5);
+
+    // A grid that is not editable adds nothing.
+    screen->query->cancel();
+    screen->grdList->setEditable(false);
+    pressKey(grid, Qt::Key_Insert);
+    pressKey(grid, Qt::Key_Down);
+    EXPECT_EQ(screen->query->state(), DataSetState::Browse);
+    EXPECT_EQ(screen->query->rowCount(), 4);
+}
+
+// Gives every new row a code of its own, as the warehouse screen does.
+class DefaultCodeGridEdit : public TestGridEdit {
+public:
+    void DataSetAfterInsert(TDataSet &ds) override {
+        TestGridEdit::DataSetAfterInsert(ds);
+        ds.setValue(QStringLiteral("ID"), QStringLiteral("009"));
+    }
+};
+
+TEST_P(GridEditTest, SavingAnUntouchedNewRowSaysWhyNothingWasSaved) {
+    screen = new DefaultCodeGridEdit;
+    screen->showScreen();
+    action(screen, "btnAppend")->trigger();
+    action(screen, "btnAppend")->trigger(); // "保存" with nothing typed
+    ASSERT_EQ(testMessages().shown().size(), 1);
+    EXPECT_EQ(testMessages().lastText(), QStringLiteral("新增的行还没有输入任何数据,没有保存。"));
+    EXPECT_EQ(testMessages().lastCaption(), QStringLiteral("保存"));
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(screen->query->state(), DataSetState::Insert);
+    // Typed into, the same row is written; closing with an untouched one asks nothing.
+    screen->query->setValue(QStringLiteral("Name"), QStringLiteral("新库"));
+    action(screen, "btnAppend")->trigger();
+    EXPECT_EQ(rows(), 1);
+    action(screen, "btnAppend")->trigger();
+    EXPECT_TRUE(screen->closeScreen());
+    EXPECT_EQ(testMessages().shown().size(), 1);
+    settle();
+    EXPECT_EQ(rows(), 1);
+}
+
 WARV_INSTANTIATE_BACKENDS(GridEditTest);
 
 } // namespace

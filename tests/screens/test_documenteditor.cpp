@@ -378,6 +378,25 @@ TEST_P(DocumentEditorTest, CloseQueryAndCancelCoverEveryLineDataSet) {
     EXPECT_EQ(count(QStringLiteral("select count(*) from WlckList")), 1);
 }
 
+TEST_P(DocumentEditorTest, DownOnTheLastLineAddsALineOnlyWhileTheDocumentIsEdited) {
+    open(QStringLiteral("RK1"), TfrmEditorBase::omView);
+    doc->lines->last();
+    pressKey(doc->grdList->view(), Qt::Key_Down);
+    EXPECT_EQ(doc->lines->state(), DataSetState::Browse);
+    EXPECT_EQ(doc->lines->rowCount(), 2);
+
+    doc->header->edit();
+    doc->lines->last();
+    pressKey(doc->grdList->view(), Qt::Key_Down);
+    ASSERT_EQ(doc->lines->state(), DataSetState::Insert);
+    EXPECT_EQ(doc->lines->rowCount(), 3);
+    doc->lines->setValue(QStringLiteral("ID"), QStringLiteral("RK1"));
+    doc->lines->setValue(QStringLiteral("StuffID"), QStringLiteral("A3"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from WlrkList")), 2); // held until saved
+    action(doc, "btnPost")->trigger();
+    EXPECT_EQ(count(QStringLiteral("select count(*) from WlrkList where StuffID = 'A3'")), 1);
+}
+
 WARV_INSTANTIATE_BACKENDS(DocumentEditorTest);
 
 } // namespace

@@ -200,6 +200,9 @@ TfrmSimpleBase::TfrmSimpleBase(QWidget *parent)
     outer->setSizeConstraint(QLayout::SetFixedSize); // a single, non-resizable border
     m_content = new QVBoxLayout;
     m_content->setContentsMargins(8, 8, 8, 8);
+    // Set, not inherited from the outer layout's 0: rows and the layouts a dialog nests in them
+    // (a row of buttons) keep a gap between their widgets.
+    m_content->setSpacing(6);
     outer->addLayout(m_content, 1);
     StatusBar1 = new TStatusBar(this);
     outer->addWidget(StatusBar1);

@@ -1,0 +1,271 @@
+#include "untDataSet.h"
+#include "untDataSetInternal.h"
+
+#include "untDb.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+#include <optional>
+
+// Writing rows back with SQL, cached updates and the savepoints of a save.
+
+using namespace datasetinternal;
+
+namespace {
+
+QString bracket(const QString &name) {
+    return QLatin1Char('[') + name + QLatin1Char(']');
+}
+
+} // namespace
+
+// ---- Writing back -------------------------------------------------------------------------------
+
+QString TDataSet::keyCondition(const QVector<QVariant> &stored, QVariantList &binds) const {
+    QStringList parts;
+    for (const QString &k : keyFields()) {
+        const int i = fieldIndex(k);
+        if (i < 0 || i >= m_dataFieldCount)
+            throw DataSetError(QStringLiteral("找不到关键字段 '%1'").arg(k));
+        const QVariant &v = stored.at(i);
+        if (v.isNull() || !v.isValid()) {
+            parts << bracket(m_fields[size_t(i)].name) + QStringLiteral(" IS NULL");
+        } else {
+            parts << bracket(m_fields[size_t(i)].name) + QStringLiteral(" = ?");
+            binds << v;
+        }
+    }
+    if (parts.isEmpty())
+        throw DataSetError(QStringLiteral("没有可用于定位记录的字段"));
+    return parts.join(QStringLiteral(" and "));
+}
+
+QVariant TDataSet::writeInsert(const QVector<QVariant> &values, const std::vector<bool> &assigned) {
+    const QString table = updateTable();
+    if (table.isEmpty())
+        throw DataSetError(QStringLiteral("没有可更新的表"));
+    QStringList cols;
+    QStringList marks;
+    QVariantList binds;
+    for (int i = 0; i < m_dataFieldCount; ++i) {
+        const FieldDef &d = m_fields[size_t(i)];
+        if (!d.stored || i >= int(assigned.size()) || !assigned[size_t(i)])
+            continue;
+        QVariant v = values.at(i);
+        if (d.type == FieldType::Boolean && (v.isNull() || !v.isValid()))
+            v = false; // boolean columns are never null
+        cols << bracket(d.name);
+        marks << QStringLiteral("?");
+        binds << v;
+    }
+    QString sql = cols.isEmpty()
+                      ? QStringLiteral("insert into %1 default values").arg(table)
+                      : QStringLiteral("insert into %1 (%2) values (%3)")
+                            .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    const bool learn =
+        m_counterField >= 0 && (values.at(m_counterField).isNull() || !assigned[size_t(m_counterField)]);
+    if (learn)
+        sql += QStringLiteral(" returning ") + bracket(m_fields[size_t(m_counterField)].name);
+    QSqlQuery q = database().exec(sql, binds);
+    if (learn && q.next())
+        return q.value(0).toLongLong();
+    return {};
+}
+
+void TDataSet::writeUpdate(const QVector<QVariant> &stored, const QVector<QVariant> &current) {
+    QStringList sets;
+    QVariantList binds;
+    for (int i = 0; i < m_dataFieldCount; ++i) {
+        const FieldDef &d = m_fields[size_t(i)];
+        if (!d.stored || i == m_counterField || sameValue(stored.at(i), current.at(i)))
+            continue;
+        QVariant v = current.at(i);
+        if (d.type == FieldType::Boolean && (v.isNull() || !v.isValid()))
+            v = false;
+        sets << bracket(d.name) + QStringLiteral(" = ?");
+        binds << v;
+    }
+    if (sets.isEmpty())
+        return;
+    const QString table = updateTable();
+    const QString where = keyCondition(stored, binds);
+    QSqlQuery q = database().exec(
+        QStringLiteral("update %1 set %2 where %3").arg(table, sets.join(QStringLiteral(", ")), where),
+        binds);
+    if (q.numRowsAffected() == 0)
+        throw DataSetError(QStringLiteral("记录已被其他用户修改或删除,无法保存"));
+}
+
+void TDataSet::writeDelete(const QVector<QVariant> &stored) {
+    QVariantList binds;
+    const QString where = keyCondition(stored, binds);
+    QSqlQuery q = database().exec(QStringLiteral("delete from %1 where %2").arg(updateTable(), where), binds);
+    if (q.numRowsAffected() == 0)
+        throw DataSetError(QStringLiteral("记录已被其他用户修改或删除,无法删除"));
+}
+
+// ---- Cached updates -----------------------------------------------------------------------------
+
+bool TDataSet::hasPendingUpdates() const {
+    for (size_t slot = 0; slot < m_status.size(); ++slot)
+        if (!m_gone[slot] && m_status[slot] != UpdateStatus::Unmodified)
+            return true;
+    return false;
+}
+
+UpdateStatus TDataSet::updateStatus() const {
+    const int slot = currentSlot();
+    return slot < 0 ? UpdateStatus::Unmodified : m_status[size_t(slot)];
+}
+
+void TDataSet::applyUpdates() {
+    requireActive();
+    checkBrowseMode();
+    std::vector<int> deletes, changes, inserts;
+    for (int slot = 0; slot < int(m_status.size()); ++slot) {
+        if (m_gone[size_t(slot)])
+            continue;
+        switch (m_status[size_t(slot)]) {
+        case UpdateStatus::Deleted:
+            deletes.push_back(slot);
+            break;
+        case UpdateStatus::Modified:
+            changes.push_back(slot);
+            break;
+        case UpdateStatus::Inserted:
+            inserts.push_back(slot);
+            break;
+        case UpdateStatus::Unmodified:
+            break;
+        }
+    }
+    if (deletes.empty() && changes.empty() && inserts.empty())
+        return;
+
+    Database &db = database();
+    std::optional<Transaction> own;
+    if (db.transactionDepth() == 0)
+        own.emplace(db);
+    for (int slot : deletes)
+        writeDelete(rowstore::unpack(m_stored.at(slot), m_dataFieldCount));
+    for (int slot : changes)
+        writeUpdate(rowstore::unpack(m_stored.at(slot), m_dataFieldCount),
+                    rowstore::unpack(m_rows[size_t(slot)], m_dataFieldCount));
+    std::vector<std::pair<int, QVariant>> learned;
+    for (int slot : inserts)
+        learned.emplace_back(slot, writeInsert(rowstore::unpack(m_rows[size_t(slot)], m_dataFieldCount),
+                                               m_inserts.at(slot).assigned));
+    if (own)
+        own->commit();
+
+    // Everything was written: the changes count as stored now.
+    for (int slot : deletes) {
+        m_gone[size_t(slot)] = true;
+        m_status[size_t(slot)] = UpdateStatus::Unmodified;
+        m_stored.erase(slot);
+    }
+    for (int slot : changes) {
+        m_status[size_t(slot)] = UpdateStatus::Unmodified;
+        m_stored.erase(slot);
+    }
+    for (const auto &[slot, counter] : learned) {
+        if (counter.isValid() && m_counterField >= 0) {
+            QVector<QVariant> values = rowstore::unpack(m_rows[size_t(slot)], m_dataFieldCount);
+            values[m_counterField] = counter;
+            m_rows[size_t(slot)] = m_arena->pack(values);
+        }
+        m_status[size_t(slot)] = UpdateStatus::Unmodified;
+        m_inserts.erase(slot);
+    }
+    notifyReset();
+}
+
+void TDataSet::cancelUpdates() {
+    requireActive();
+    cancel();
+    for (int slot = 0; slot < int(m_status.size()); ++slot) {
+        UpdateStatus &status = m_status[size_t(slot)];
+        if (m_gone[size_t(slot)] || status == UpdateStatus::Unmodified)
+            continue;
+        if (status == UpdateStatus::Inserted) {
+            m_gone[size_t(slot)] = true;
+        } else {
+            m_rows[size_t(slot)] = m_stored.at(slot);
+        }
+        status = UpdateStatus::Unmodified;
+    }
+    m_stored.clear();
+    m_inserts.clear();
+    rebuildView(currentSlot());
+    notifyReset();
+}
+
+void TDataSet::forEachPendingChange(
+    const std::function<void(UpdateStatus, const RowView &, const RowView &)> &fn) const {
+    for (int slot = 0; slot < int(m_status.size()); ++slot) {
+        const UpdateStatus status = m_status[size_t(slot)];
+        if (m_gone[size_t(slot)] || status == UpdateStatus::Unmodified)
+            continue;
+        const auto it = m_stored.find(slot);
+        const RowView stored(this, it != m_stored.end() ? it->second : nullptr, nullptr);
+        const RowView current(this, status == UpdateStatus::Deleted ? nullptr : m_rows[size_t(slot)],
+                              nullptr);
+        fn(status, stored, current);
+    }
+}
+
+std::shared_ptr<TDataSet::Savepoint> TDataSet::savepoint() const {
+    auto mark = std::make_shared<Savepoint>();
+    mark->arena = m_arena;
+    mark->sql = m_sql;
+    mark->fields = m_fields;
+    mark->fieldIndex = m_fieldIndex;
+    mark->dataFieldCount = m_dataFieldCount;
+    mark->counterField = m_counterField;
+    mark->state = m_state;
+    mark->buffer = m_buffer;
+    mark->assigned = m_assigned;
+    mark->modified = m_modified;
+    mark->pendingInsertSlot = m_pendingInsertSlot;
+    mark->currentSlot = currentSlot();
+    mark->rows = m_rows;
+    mark->status = m_status;
+    mark->gone = m_gone;
+    mark->stored = m_stored;
+    mark->inserts = m_inserts;
+    mark->view = m_view;
+    return mark;
+}
+
+void TDataSet::rollbackTo(const Savepoint &mark) {
+    // Also after a close or re-open since the mark: the mark keeps the rows' arena and the fields.
+    if (m_arena != mark.arena) {
+        m_arena = mark.arena;
+        ++m_generation;
+    }
+    m_sql = mark.sql;
+    m_fields = mark.fields;
+    m_fieldIndex = mark.fieldIndex;
+    m_dataFieldCount = mark.dataFieldCount;
+    m_counterField = mark.counterField;
+    invalidateLookupIndex();
+    m_cachePacked = nullptr;
+    m_buffer = mark.buffer;
+    m_assigned = mark.assigned;
+    m_modified = mark.modified;
+    m_pendingInsertSlot = mark.pendingInsertSlot;
+    // Rows packed since the mark are dropped; rows that existed then get their old bytes back.
+    m_rows = mark.rows;
+    m_status = mark.status;
+    m_gone = mark.gone;
+    m_stored = mark.stored;
+    m_inserts = mark.inserts;
+    m_view = mark.view;
+    const auto it = std::find(m_view.begin(), m_view.end(), mark.currentSlot);
+    m_cur = it != m_view.end() ? int(it - m_view.begin()) : (m_view.empty() ? -1 : 0);
+    m_bof = m_cur <= 0;
+    m_eof = m_view.empty();
+    m_cacheSlot = -1;
+    setState(mark.state);
+    notifyReset();
+}
