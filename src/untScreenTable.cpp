@@ -3,22 +3,26 @@
 #include "untAbout.h"
 #include "untCK.h"
 #include "untCkList.h"
+#include "untCkthList.h"
 #include "untCorp.h"
 #include "untEmployeeList.h"
 #include "untGRSZ.h"
 #include "untGsss.h"
+#include "untJxcList.h"
+#include "untJxcMaster.h"
+#include "untKcdqb.h"
+#include "untKcl.h"
 #include "untMDBWH.h"
 #include "untMSSQLWH.h"
 #include "untModiyfPassword.h"
 #include "untOperator.h"
 #include "untRecords.h"
-#include "untJxcList.h"
-#include "untJxcMaster.h"
-#include "untKcdqb.h"
-#include "untKcl.h"
 #include "untRkList.h"
+#include "untRktcList.h"
 #include "untScreenRegistry.h"
 #include "untVerConvert.h"
+#include "untZzcxList.h"
+#include "unttpList.h"
 
 #include <vector>
 
@@ -40,6 +44,10 @@ const std::vector<ScreenEntry> &screenTable() {
         ChildScreen<TfrmEmployeeList>("acYg"),
         ChildScreen<TfrmRkList>("acRkd"),
         ChildScreen<TfrmCkList>("acCkd"),
+        ChildScreen<TfrmRktcList>("acRktcd"),
+        ChildScreen<TfrmCkthList>("acCkthd"),
+        ChildScreen<TfrmTpList>("acTp"),
+        ChildScreen<TfrmZzcxList>("acZzcx"),
         ChildScreen<TfrmOperator>("acUserManage"),
         DialogScreen<TfrmModifyPassword>("acModifyPassword"),
         DialogScreen<TfrmGsss>("acGsss"),
