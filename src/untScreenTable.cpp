@@ -10,6 +10,7 @@
 #include "untGsss.h"
 #include "untJxcList.h"
 #include "untJxcMaster.h"
+#include "untKccsh.h"
 #include "untKcdqb.h"
 #include "untKcl.h"
 #include "untMDBWH.h"
@@ -61,6 +62,7 @@ const std::vector<ScreenEntry> &screenTable() {
          }},
         ChildScreen<TfrmJxcList>("acJxcList"),
         ChildScreen<TfrmJxcMaster>("acJxcMaster"),
+        DialogScreen<TfrmKccsh>("acKccsh"),
         ChildScreen<TfrmKcdqb>("acKcdqb"),
         ChildScreen<TfrmKcl>("acKcl"),
     };
