@@ -4,23 +4,28 @@
 #include "untCK.h"
 #include "untCkList.h"
 #include "untClientList.h"
+#include "untCkthList.h"
 #include "untCorp.h"
 #include "untEmployeeList.h"
 #include "untGRSZ.h"
 #include "untGsss.h"
+#include "untJxcList.h"
+#include "untJxcMaster.h"
+#include "untKccsh.h"
+#include "untKcdqb.h"
+#include "untKcl.h"
 #include "untMDBWH.h"
 #include "untMSSQLWH.h"
 #include "untModiyfPassword.h"
 #include "untOperator.h"
 #include "untRecords.h"
-#include "untJxcList.h"
-#include "untJxcMaster.h"
-#include "untKcdqb.h"
-#include "untKcl.h"
 #include "untRkList.h"
+#include "untRktcList.h"
 #include "untScreenRegistry.h"
 #include "untVerConvert.h"
 #include "untWlList.h"
+#include "untZzcxList.h"
+#include "unttpList.h"
 
 #include <vector>
 
@@ -44,6 +49,10 @@ const std::vector<ScreenEntry> &screenTable() {
         ChildScreen<TfrmRkList>("acRkd"),
         ChildScreen<TfrmCkList>("acCkd"),
         ChildScreen<TfrmClientList>("acWldw"),
+        ChildScreen<TfrmRktcList>("acRktcd"),
+        ChildScreen<TfrmCkthList>("acCkthd"),
+        ChildScreen<TfrmTpList>("acTp"),
+        ChildScreen<TfrmZzcxList>("acZzcx"),
         ChildScreen<TfrmOperator>("acUserManage"),
         DialogScreen<TfrmModifyPassword>("acModifyPassword"),
         DialogScreen<TfrmGsss>("acGsss"),
@@ -57,6 +66,7 @@ const std::vector<ScreenEntry> &screenTable() {
          }},
         ChildScreen<TfrmJxcList>("acJxcList"),
         ChildScreen<TfrmJxcMaster>("acJxcMaster"),
+        DialogScreen<TfrmKccsh>("acKccsh"),
         ChildScreen<TfrmKcdqb>("acKcdqb"),
         ChildScreen<TfrmKcl>("acKcl"),
     };

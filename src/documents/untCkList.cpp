@@ -6,6 +6,6 @@ TfrmCkList::TfrmCkList(QWidget *parent) : TfrmDocList(IssueKind(), parent) {
     setObjectName(QStringLiteral("frmCkList"));
 }
 
-TfrmDocEdit *TfrmCkList::CreateEditor() {
+TfrmDocEdit *TfrmCkList::CreateEditor(bool) {
     return new TfrmCkEdit;
 }

@@ -9,5 +9,5 @@ public:
     explicit TfrmCkList(QWidget *parent = nullptr);
 
 protected:
-    TfrmDocEdit *CreateEditor() override;
+    TfrmDocEdit *CreateEditor(bool isNew) override;
 };

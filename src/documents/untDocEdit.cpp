@@ -14,10 +14,12 @@
 #include "untPrint.h"
 #include "untRecords.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QSqlRecord>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -77,8 +79,11 @@ TfrmDocEdit::TfrmDocEdit(const DocumentKind &kind, QWidget *parent) : TfrmBaseMD
     AQryCk->setObjectName(QStringLiteral("AQryCk"));
     AQryCk->setSql(QStringLiteral("select * from Ck"));
 
-    AQryMaster->addLookupField(QStringLiteral("WarehouseName"), {QStringLiteral("WarehouseID")}, AQryCk,
-                               {kID}, QStringLiteral("Name"));
+    AQryMaster->addLookupField(Kind.warehouseNameField, {Kind.warehouseField}, AQryCk, {kID},
+                               QStringLiteral("Name"));
+    if (!Kind.secondWarehouseField.isEmpty())
+        AQryMaster->addLookupField(Kind.secondWarehouseNameField, {Kind.secondWarehouseField}, AQryCk, {kID},
+                                   QStringLiteral("Name"));
     if (!Kind.partnerField.isEmpty())
         AQryMaster->addCalculatedField(Kind.partnerNameField, FieldType::String, [this](const RowView &row) {
             return QVariant(partnerName(row.value(Kind.partnerField).toString()));
@@ -90,17 +95,31 @@ TfrmDocEdit::TfrmDocEdit(const DocumentKind &kind, QWidget *parent) : TfrmBaseMD
     dsMaster->setDataSet(AQryMaster);
     dsList->setDataSet(AQryList);
     LinkLinesToHeader(AQryList);
-
-    AQryList->setOnChange(QStringLiteral("Amount"), [this](TDataSet &ds) { lineMoneyChange(ds); });
-    AQryList->setOnChange(QStringLiteral("UnitPrice"), [this](TDataSet &ds) { lineMoneyChange(ds); });
-    AQryList->setOnChange(QStringLiteral("StuffID"), [this](TDataSet &) {
-        if (!m_lookingUp && Editing)
-            LookupLineItem();
-    });
+    m_grids.push_back(
+        {AQryList, grdList, Kind.code, Kind.items, Kind.amountTotal, Kind.moneyTotal, Kind.stockCheck});
 
     buildHeader();
-    buildGrid();
-    SetToolButton(btnAddRow, QStringLiteral("选择物品"), 14);
+    buildGrid(grdList);
+    grdList->onEnterKey = [this] {
+        grdListEnterKey();
+    };
+    if (!Kind.lower.code.isEmpty())
+        buildLowerGrid();
+    for (const LineGrid &g : m_grids) {
+        g.ds->setOnChange(QStringLiteral("Amount"), [this](TDataSet &ds) { lineMoneyChange(ds); });
+        g.ds->setOnChange(QStringLiteral("UnitPrice"), [this](TDataSet &ds) { lineMoneyChange(ds); });
+        g.ds->setOnChange(QStringLiteral("StuffID"), [this](TDataSet &ds) {
+            if (!m_lookingUp && Editing)
+                LookupLineItem(&ds);
+        });
+    }
+    m_currentLines = AQryList;
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        for (const LineGrid &g : m_grids)
+            if (now && (now == g.grid || g.grid->isAncestorOf(now)))
+                m_currentLines = g.ds;
+    });
+    SetToolButton(btnAddRow, Kind.addRowCaption, 14);
     StatusBar1->setPanelWidths({480});
 }
 
@@ -126,9 +145,14 @@ void TfrmDocEdit::buildHeader() {
     edtID->setFocusPolicy(Qt::ClickFocus); // never a tab stop
     edtID->setEnabled(false);
     edtDate = form.add(QStringLiteral("日期:"), new TDBDateEdit(pnlRoot), "edtDate", QStringLiteral("Date"));
-    edtWarehouse = form.add(QStringLiteral("仓库:"), new TDBLookupComboBox(pnlRoot), "edtWarehouse",
-                            QStringLiteral("WarehouseID"));
+    edtWarehouse =
+        form.add(Kind.warehouseLabel, new TDBLookupComboBox(pnlRoot), "edtWarehouse", Kind.warehouseField);
     edtWarehouse->setListSource(AQryCk, kID, QStringLiteral("Name"));
+    if (!Kind.secondWarehouseField.isEmpty()) {
+        edtInWarehouse = form.add(Kind.secondWarehouseLabel, new TDBLookupComboBox(pnlRoot), "edtInWarehouse",
+                                  Kind.secondWarehouseField);
+        edtInWarehouse->setListSource(AQryCk, kID, QStringLiteral("Name"));
+    }
     if (!Kind.partnerField.isEmpty()) {
         edtSupplier = form.add(Kind.partnerLabel, new TEntryEdit(pnlRoot), "edtSupplier");
         edtSupplier->setToolTip(Kind.partnerHint);
@@ -158,8 +182,8 @@ void TfrmDocEdit::buildHeader() {
     edtOperatorName->setFocusPolicy(Qt::NoFocus);
 }
 
-void TfrmDocEdit::buildGrid() {
-    grdList->setColumns({
+void TfrmDocEdit::buildGrid(TDBGrid *grid) {
+    grid->setColumns({
         TColumn(QStringLiteral("StuffID"), QStringLiteral("物品编码"))
             .withFooterText(QStringLiteral("合计"))
             .withWidth(100)
@@ -180,9 +204,35 @@ void TfrmDocEdit::buildGrid() {
             .withoutInputMethod(),
         TColumn(QStringLiteral("Note"), QStringLiteral("备注")).withWidth(160),
     });
-    grdList->onEnterKey = [this] {
-        grdListEnterKey();
+}
+
+void TfrmDocEdit::buildLowerGrid() {
+    AQryRight = new TDataSet(this);
+    AQryRight->setObjectName(QStringLiteral("AQryRight"));
+    labBand = new QLabel(Kind.lower.band, pnlGrid);
+    labBand->setObjectName(QStringLiteral("labBand"));
+    labBand->setAlignment(Qt::AlignCenter);
+    grdRight = new TDBGrid(pnlGrid);
+    grdRight->setObjectName(QStringLiteral("grdRight"));
+    auto *dsRight = new TDataSource(this);
+    dsRight->setDataSet(AQryRight);
+    grdRight->setDataSource(dsRight);
+    pnlGrid->layout()->addWidget(labBand);
+    pnlGrid->layout()->addWidget(grdRight);
+    buildGrid(grdRight);
+    grdRight->onEnterKey = [this] {
+        grdRightEnterKey();
     };
+    grdRight->onTitleClick = [this](int column) {
+        GridTitleSort(grdRight, column);
+    };
+    grdRight->onKeyDown = [this](QKeyEvent *event) {
+        return escapeKey(event);
+    };
+    AddLineDataSet(AQryRight, grdRight);
+    LinkLinesToHeader(AQryRight);
+    m_grids.push_back({AQryRight, grdRight, Kind.lower.code, Kind.lower.items, Kind.lower.amountTotal,
+                       Kind.lower.moneyTotal, false});
 }
 
 void TfrmDocEdit::FormShow() {
@@ -192,7 +242,10 @@ void TfrmDocEdit::FormShow() {
     for (const QString &name : Kind.chineseInputs)
         if (auto *input = findChild<QWidget *>(name))
             SetOperatorInputMethod(input);
-    grdList->refreshColumns(); // the display formats of the settings
+    for (const LineGrid &g : m_grids) {
+        g.grid->refreshColumns(); // the display formats of the settings
+        m_hooks.connect(g.ds, &TDataSet::afterInsert, [this](TDataSet &ds) { linesInserted(ds); });
+    }
     m_hooks.connect(AQryMaster, &TDataSet::afterScroll, [this](TDataSet &) { headerRowChanged(); });
     m_hooks.connect(AQryMaster, &TDataSet::afterCancel, [this](TDataSet &) { showEntryTexts(); });
 }
@@ -208,10 +261,23 @@ void TfrmDocEdit::OpenDocument(const QString &number, bool manualNumbering) {
     edtID->setEnabled(manualNumbering);
     AQryMaster->close();
     AQryMaster->setSql(QStringLiteral("select * from %1 where ID = ?").arg(Kind.headerTable), {number});
-    AQryList->close();
-    AQryList->setSql(QStringLiteral("select * from %1 where ID = ?").arg(Kind.lineTable), {number});
+    if (Kind.kindValue.isEmpty()) {
+        AQryMaster->setSql(QStringLiteral("select * from %1 where ID = ?").arg(Kind.headerTable), {number});
+    } else {
+        AQryMaster->setSql(QStringLiteral("select * from %1 where ID = ? and Kind = ?").arg(Kind.headerTable),
+                           {number, Kind.kindValue});
+    }
+    for (const LineGrid &g : m_grids) {
+        // The grid's lines are told apart by their code; kind and code are this program's constants.
+        QString sql = QStringLiteral("select * from %1 where ID = ?").arg(Kind.lineTable);
+        if (!Kind.kindValue.isEmpty())
+            sql += QStringLiteral(" and Kind = '%1' and [Code] = '%2'").arg(Kind.kindValue, g.code);
+        g.ds->close();
+        g.ds->setSql(sql, {number});
+    }
     AQryMaster->open();
-    AQryList->open();
+    for (const LineGrid &g : m_grids)
+        g.ds->open();
     headerRowChanged();
 }
 
@@ -223,8 +289,10 @@ void TfrmDocEdit::MasterAfterInsert(TDataSet &ds) {
     ds.setValue(QStringLiteral("Date"), QDateTime(Today(), QTime(0, 0)));
     ds.setValue(QStringLiteral("Audit"), false);
     ds.setValue(QStringLiteral("Cancel"), false);
-    if (!Kind.code.isEmpty() && ds.fieldIndex(QStringLiteral("Code")) >= 0)
+    if (Kind.headerHasCode)
         ds.setValue(QStringLiteral("Code"), Kind.code);
+    if (!Kind.kindValue.isEmpty())
+        ds.setValue(QStringLiteral("Kind"), Kind.kindValue);
     const QString warehouseField = StockCheckWarehouseField();
     ds.setValue(warehouseField, LastWarehouseID.isEmpty() ? QVariant() : QVariant(LastWarehouseID));
 }
@@ -294,10 +362,35 @@ void TfrmDocEdit::lineMoneyChange(TDataSet &line) {
     line.setValue(QStringLiteral("Money"), amount * price);
 }
 
-void TfrmDocEdit::LookupLineItem() {
+void TfrmDocEdit::linesInserted(TDataSet &lines) {
+    // A line belongs to its grid by its code.
+    if (lines.fieldIndex(QStringLiteral("Code")) < 0)
+        return;
+    for (const LineGrid &g : m_grids)
+        if (g.ds == &lines)
+            lines.setValue(QStringLiteral("Code"), g.code);
+}
+
+const ItemSide &TfrmDocEdit::ItemsOf(const TDataSet *lines) const {
+    for (const LineGrid &g : m_grids)
+        if (g.ds == lines)
+            return *g.items;
+    return *Kind.items;
+}
+
+TDataSet *TfrmDocEdit::CurrentLines() const {
+    return m_currentLines ? m_currentLines.data() : AQryList;
+}
+
+void TfrmDocEdit::SetCurrentLines(TDataSet *lines) {
+    m_currentLines = lines;
+}
+
+void TfrmDocEdit::LookupLineItem(TDataSet *lines) {
+    TDataSet *AQryList = lines ? lines : this->AQryList;
     if (!AQryList->editing())
         return;
-    const ItemSide &side = *Kind.items;
+    const ItemSide &side = ItemsOf(AQryList);
     const QString priceField = GSSSInfo().KDMLDJ != 0 ? side.referencePrice : side.latestPrice;
     const QString sql =
         QStringLiteral(
@@ -327,10 +420,10 @@ void TfrmDocEdit::LookupLineItem() {
         throw;
     }
     m_lookingUp = false;
-    StatusBar1->setPanelText(0, item.isEmpty() ? QString() : ItemHint(item));
+    StatusBar1->setPanelText(0, item.isEmpty() ? QString() : ItemHint(item, side));
 }
 
-QString TfrmDocEdit::ItemHint(const QVariantMap &found) const {
+QString TfrmDocEdit::ItemHint(const QVariantMap &found, const ItemSide &side) const {
     // Column names come back in the back-end's spelling; match them without regard to case.
     auto item = [&found](const QString &name) {
         for (auto it = found.cbegin(); it != found.cend(); ++it)
@@ -338,7 +431,6 @@ QString TfrmDocEdit::ItemHint(const QVariantMap &found) const {
                 return it.value();
         return QVariant();
     };
-    const ItemSide &side = *Kind.items;
     const TGSSSInfo &settings = GSSSInfo();
     const QString stuffId = item(QStringLiteral("StuffID")).toString();
     const QVariant balance = AQryMaster->database().scalar(
@@ -353,6 +445,15 @@ QString TfrmDocEdit::ItemHint(const QVariantMap &found) const {
 }
 
 void TfrmDocEdit::grdListEnterKey() {
+    linesEnterKey(grdList, AQryList);
+}
+
+void TfrmDocEdit::grdRightEnterKey() {
+    if (grdRight)
+        linesEnterKey(grdRight, AQryRight);
+}
+
+void TfrmDocEdit::linesEnterKey(TDBGrid *grdList, TDataSet *AQryList) {
     if (!Editing || !AQryList->active())
         return;
     static const QStringList skipped = {QStringLiteral("StuffName"), QStringLiteral("Specs"),
@@ -375,18 +476,28 @@ void TfrmDocEdit::grdListEnterKey() {
 }
 
 void TfrmDocEdit::btnAddRowClick() {
-    TfrmBaseMDIEdit::btnAddRowClick();
+    if (TDataSet *lines = CurrentLines(); lines->active())
+        lines->append();
     if (!Editing)
         return;
     if (AQryMaster->value(StockCheckWarehouseField()).toString().isEmpty()) {
-        MessageBox(QStringLiteral("请先选择仓库!"), QStringLiteral("提示"), MsgIcon::Information, mbOK, mbOK);
+        MessageBox(Kind.pickWarehouseFirst, QStringLiteral("提示"), MsgIcon::Information, mbOK, mbOK);
         return;
     }
     OpenItemPicker();
 }
 
+void TfrmDocEdit::btnDelRowClick() {
+    TDataSet *lines = CurrentLines();
+    if (!lines->active() || lines->isEmpty())
+        return;
+    if (QuestionBox(QStringLiteral("确定要删除吗?")) == mbYes)
+        lines->deleteRecord();
+}
+
 void TfrmDocEdit::OpenItemPicker() {
-    // The item picker appends the ticked items to AQryList; one window per document kind.
+    // The item picker appends the ticked items to CurrentLines(), proposing the prices of
+    // ItemsOf(CurrentLines()) (its pickerKind); one window per document kind.
     if (FindOpenScreen(Kind.itemPickerCaption(), true) >= 0)
         return;
 }
@@ -401,27 +512,36 @@ void TfrmDocEdit::OpenPartnerPicker() {
 // ---- Save -------------------------------------------------------------------------------------------
 
 bool TfrmDocEdit::ValidateHeader() {
-    if (AQryMaster->value(QStringLiteral("WarehouseID")).toString().isEmpty()) {
-        MessageBox(QStringLiteral("仓库不能为空!"), QStringLiteral("提示"), MsgIcon::Information, mbOK, mbOK);
+    auto refuse = [](const QString &message) {
+        MessageBox(message, QStringLiteral("提示"), MsgIcon::Information, mbOK, mbOK);
         return false;
-    }
+    };
+    const QString warehouse = AQryMaster->value(Kind.warehouseField).toString();
+    if (warehouse.isEmpty())
+        return refuse(Kind.warehouseMissing);
+    if (Kind.secondWarehouseField.isEmpty())
+        return true;
+    const QString second = AQryMaster->value(Kind.secondWarehouseField).toString();
+    if (second.isEmpty())
+        return refuse(Kind.secondWarehouseMissing);
+    if (second == warehouse)
+        return refuse(QStringLiteral("调出、调入仓库不可一致!"));
     return true;
 }
 
 QStringList TfrmDocEdit::HeaderFieldsIntoLines() const {
-    QStringList fields = {kID,
-                          QStringLiteral("Date"),
-                          QStringLiteral("Audit"),
-                          QStringLiteral("Cancel"),
-                          QStringLiteral("WarehouseID"),
-                          QStringLiteral("Code"),
-                          QStringLiteral("Creator"),
-                          QStringLiteral("Creatime"),
-                          QStringLiteral("Mender"),
-                          QStringLiteral("ModifyTime"),
-                          QStringLiteral("JbrID")};
+    QStringList fields = {kID, QStringLiteral("Date"), QStringLiteral("Audit"), QStringLiteral("Cancel"),
+                          Kind.warehouseField};
+    if (!Kind.secondWarehouseField.isEmpty())
+        fields << Kind.secondWarehouseField;
     if (!Kind.partnerField.isEmpty())
-        fields.insert(5, Kind.partnerField);
+        fields << Kind.partnerField;
+    if (Kind.headerHasCode)
+        fields << QStringLiteral("Code");
+    if (!Kind.kindValue.isEmpty())
+        fields << QStringLiteral("Kind");
+    fields << QStringLiteral("Creator") << QStringLiteral("Creatime") << QStringLiteral("Mender")
+           << QStringLiteral("ModifyTime") << QStringLiteral("JbrID");
     return fields;
 }
 
@@ -432,7 +552,7 @@ bool TfrmDocEdit::KeepLine(TDataSet &line) const {
 
 QVector<StockMove> TfrmDocEdit::MovesOfLine(const std::function<QVariant(const QString &)> &field) const {
     StockMove move;
-    move.warehouseId = field(QStringLiteral("WarehouseID")).toString();
+    move.warehouseId = field(Kind.warehouseField).toString();
     move.code = field(QStringLiteral("Code")).toString();
     if (move.code.isEmpty())
         move.code = Kind.code;
@@ -497,14 +617,16 @@ bool TfrmDocEdit::checkPrices() {
 
 void TfrmDocEdit::setHeaderTotals() {
     const TGSSSInfo &settings = GSSSInfo();
-    double amount = 0, money = 0;
-    for (int row = 0; row < AQryList->rowCount(); ++row) {
-        const RowView line = AQryList->rowView(row);
-        amount += line.value(QStringLiteral("Amount")).toDouble();
-        money += line.value(QStringLiteral("Money")).toDouble();
+    for (const LineGrid &g : m_grids) {
+        double amount = 0, money = 0;
+        for (int row = 0; row < g.ds->rowCount(); ++row) {
+            const RowView line = g.ds->rowView(row);
+            amount += line.value(QStringLiteral("Amount")).toDouble();
+            money += line.value(QStringLiteral("Money")).toDouble();
+        }
+        AQryMaster->setValue(g.amountTotal, roundHalfAway(amount, settings.SLXSD));
+        AQryMaster->setValue(g.moneyTotal, roundHalfAway(money, settings.JEXSD));
     }
-    AQryMaster->setValue(QStringLiteral("Amount"), roundHalfAway(amount, settings.SLXSD));
-    AQryMaster->setValue(QStringLiteral("Money"), roundHalfAway(money, settings.JEXSD));
 }
 
 bool TfrmDocEdit::SaveDocument() {
@@ -521,11 +643,12 @@ bool TfrmDocEdit::SaveDocument() {
     LastWarehouseID = AQryMaster->value(StockCheckWarehouseField()).toString();
 
     const TGSSSInfo &settings = GSSSInfo();
-    CopyHeaderIntoLines(*AQryList, HeaderFieldsIntoLines(),
-                        {{QStringLiteral("Amount"), settings.SLXSD},
-                         {QStringLiteral("UnitPrice"), settings.DJXSD},
-                         {QStringLiteral("Money"), settings.JEXSD}},
-                        [this](TDataSet &line) { return KeepLine(line); });
+    for (const LineGrid &g : m_grids)
+        CopyHeaderIntoLines(*g.ds, HeaderFieldsIntoLines(),
+                            {{QStringLiteral("Amount"), settings.SLXSD},
+                             {QStringLiteral("UnitPrice"), settings.DJXSD},
+                             {QStringLiteral("Money"), settings.JEXSD}},
+                            [this](TDataSet &line) { return KeepLine(line); });
     if (!checkPrices())
         return false;
     setHeaderTotals();
@@ -543,9 +666,13 @@ bool TfrmDocEdit::SaveDocument() {
     }
     m_saving = false;
     if (!saved) {
-        if (!m_stockMessage.isEmpty())
-            MessageBox(QStringLiteral("以下物品库存不足!\n") + m_stockMessage, QStringLiteral("提示"),
-                       MsgIcon::Information, mbOK, mbOK);
+        if (!m_stockMessage.isEmpty()) {
+            const QString warehouse = Kind.shortageNamesWarehouse
+                                          ? AQryMaster->value(Kind.warehouseNameField).toString()
+                                          : QString();
+            MessageBox(warehouse + Kind.shortageTitle + QLatin1Char('\n') + m_stockMessage,
+                       QStringLiteral("提示"), MsgIcon::Information, mbOK, mbOK);
+        }
         return false;
     }
     const QString number = AQryMaster->value(kID).toString();
@@ -565,11 +692,13 @@ bool TfrmDocEdit::NumberDocument(int attempt) {
                                : NextDocumentNumberAfter(Kind.title, Kind.headerTable, date, m_lastNumber);
     m_lastNumber = number;
     AQryMaster->setValue(kID, number);
-    ControlsDisabled quiet(AQryList);
-    for (AQryList->first(); !AQryList->eof(); AQryList->next()) {
-        AQryList->edit();
-        AQryList->setValue(kID, number);
-        AQryList->post();
+    for (const LineGrid &g : m_grids) {
+        ControlsDisabled quiet(g.ds);
+        for (g.ds->first(); !g.ds->eof(); g.ds->next()) {
+            g.ds->edit();
+            g.ds->setValue(kID, number);
+            g.ds->post();
+        }
     }
     return true;
 }
@@ -578,14 +707,16 @@ void TfrmDocEdit::BeforeStoredChange() {
     if (m_saving)
         lockAndCheckStock();
     StockPosting posting(AQryMaster->database());
-    postLines(posting, StoredLines(), -1.0);
+    for (const LineGrid &g : m_grids)
+        postLines(posting, StoredLines(g.ds), -1.0);
 }
 
 void TfrmDocEdit::SaveWithinTransaction() {
     if (Kind.updatesItems)
         updateItems();
     StockPosting posting(AQryMaster->database());
-    postCurrentLines(posting);
+    for (const LineGrid &g : m_grids)
+        postCurrentLines(posting, *g.ds);
 }
 
 void TfrmDocEdit::postLines(StockPosting &posting, const TStoredRows &rows, double sign) {
@@ -599,9 +730,9 @@ void TfrmDocEdit::postLines(StockPosting &posting, const TStoredRows &rows, doub
     }
 }
 
-void TfrmDocEdit::postCurrentLines(StockPosting &posting) {
-    for (int row = 0; row < AQryList->rowCount(); ++row) {
-        const RowView line = AQryList->rowView(row);
+void TfrmDocEdit::postCurrentLines(StockPosting &posting, TDataSet &lines) {
+    for (int row = 0; row < lines.rowCount(); ++row) {
+        const RowView line = lines.rowView(row);
         const auto field = [&](const QString &name) {
             return line.value(name);
         };
@@ -633,25 +764,29 @@ void TfrmDocEdit::lockAndCheckStock() {
     const TGSSSInfo &settings = GSSSInfo();
     const QString warehouseField = StockCheckWarehouseField();
     const QString warehouse = AQryMaster->value(warehouseField).toString();
-    const TStoredRows &stored = StoredLines();
     // What each line additionally takes: a stored line that keeps its item and warehouse counts
     // with its change, any other line with its whole quantity.
     QVector<StockDemand> demands;
-    for (int row = 0; row < AQryList->rowCount(); ++row) {
-        const RowView line = AQryList->rowView(row);
-        const QString code = line.value(QStringLiteral("StuffID")).toString();
-        double quantity = line.value(QStringLiteral("Amount")).toDouble();
-        const QVariant no = line.value(QStringLiteral("No"));
-        for (int s = 0; !no.isNull() && s < stored.count(); ++s) {
-            if (stored.value(s, QStringLiteral("No")) != no)
-                continue;
-            if (stored.value(s, QStringLiteral("StuffID")).toString() == code &&
-                stored.value(s, warehouseField).toString() == warehouse)
-                quantity -= stored.value(s, QStringLiteral("Amount")).toDouble();
-            break;
+    for (const LineGrid &g : m_grids) {
+        if (!g.stockTested)
+            continue;
+        const TStoredRows &stored = StoredLines(g.ds);
+        for (int row = 0; row < g.ds->rowCount(); ++row) {
+            const RowView line = g.ds->rowView(row);
+            const QString code = line.value(QStringLiteral("StuffID")).toString();
+            double quantity = line.value(QStringLiteral("Amount")).toDouble();
+            const QVariant no = line.value(QStringLiteral("No"));
+            for (int s = 0; !no.isNull() && s < stored.count(); ++s) {
+                if (stored.value(s, QStringLiteral("No")) != no)
+                    continue;
+                if (stored.value(s, QStringLiteral("StuffID")).toString() == code &&
+                    stored.value(s, warehouseField).toString() == warehouse)
+                    quantity -= stored.value(s, QStringLiteral("Amount")).toDouble();
+                break;
+            }
+            AddStockDemand(demands, code, line.value(QStringLiteral("StuffName")).toString(),
+                           roundHalfAway(quantity, settings.SLXSD));
         }
-        AddStockDemand(demands, code, line.value(QStringLiteral("StuffName")).toString(),
-                       roundHalfAway(quantity, settings.SLXSD));
     }
     m_stockMessage = LockStockAndFindShortages(AQryMaster->database(), warehouse, demands, settings.SLXSD);
     if (!m_stockMessage.isEmpty())
@@ -659,6 +794,9 @@ void TfrmDocEdit::lockAndCheckStock() {
 }
 
 TfrmBaseMDIEdit::Statement TfrmDocEdit::GetDeleteDetailSQL() {
+    if (!Kind.kindValue.isEmpty())
+        return {QStringLiteral("delete from %1 where ID = ? and Kind = ?").arg(Kind.lineTable),
+                {AQryMaster->value(kID), Kind.kindValue}};
     return {QStringLiteral("delete from %1 where ID = ?").arg(Kind.lineTable), {AQryMaster->value(kID)}};
 }
 
@@ -669,15 +807,22 @@ void TfrmDocEdit::PrintRecord() {
         return;
     const DataSetReportSource header(*AQryMaster);
     const DataSetReportSource lines(*AQryList);
+    std::unique_ptr<DataSetReportSource> lower;
+    if (AQryRight)
+        lower = std::make_unique<DataSetReportSource>(*AQryRight);
     PrintRequest request;
     request.owner = this;
     request.caption = Kind.previewCaption(AQryMaster->value(kID).toString());
     request.templateName = Kind.documentTemplate;
     request.master = &header;
     request.list = &lines;
+    request.list2 = lower.get();
     request.skipWhenEmpty = false;
-    request.memoTexts = {{QStringLiteral("mmoTitleName"), Kind.documentTitle}};
-    if (Kind.documentNumberFormats)
+    if (!Kind.documentTitle.isEmpty())
+        request.memoTexts = {{QStringLiteral("mmoTitleName"), Kind.documentTitle}};
+    if (Kind.twoSidedPrintouts)
+        request.numberFormats = AssemblyDocumentNumberFormats();
+    else if (Kind.documentNumberFormats)
         request.numberFormats = DocumentNumberFormats();
     PrintReport(request);
 }

@@ -53,13 +53,18 @@ public:
     TDBEdit *edtID = nullptr;
     TDBDateEdit *edtDate = nullptr;
     TDBLookupComboBox *edtWarehouse = nullptr;
-    TEntryEdit *edtSupplier = nullptr; // the partner box (supplier or customer)
+    TDBLookupComboBox *edtInWarehouse = nullptr; // the second warehouse, when the kind has one
+    TEntryEdit *edtSupplier = nullptr;           // the partner box (supplier or customer)
     TDBEdit *edtLinkman = nullptr;
     TDBEdit *edtTel = nullptr;
     TDBEdit *edtAdd = nullptr;
     TEntryEdit *edtJbrName = nullptr;
     TDBMemo *edtNote = nullptr;
     TDBEdit *edtOperatorName = nullptr;
+    // The lower lines of a kind with two grids (assembly: the goods coming in).
+    TDataSet *AQryRight = nullptr;
+    TDBGrid *grdRight = nullptr;
+    QLabel *labBand = nullptr;
 
     // The warehouse preset on the next new document: the one of the last save from this window.
     QString LastWarehouseID;
@@ -71,10 +76,18 @@ public:
     // ---- Handlers ----------------------------------------------------------------------------
     void edtSupplierExit();
     void edtJbrNameExit();
-    // Leaving the item code of a line: the item typed by code, name, pinyin or Wubi code.
-    void LookupLineItem();
+    // Leaving the item code of a line: the item typed by code, name, pinyin or Wubi code
+    // (`lines`: the grid's data set, AQryList when none is given).
+    void LookupLineItem(TDataSet *lines = nullptr);
     void grdListEnterKey();
+    void grdRightEnterKey();
     void btnAddRowClick() override;
+    void btnDelRowClick() override;
+    // The lines the user worked in last: the picker fills them, 删除行 deletes from them.
+    TDataSet *CurrentLines() const;
+    void SetCurrentLines(TDataSet *lines);
+    // The item side (proposed prices, hint, picker kind) of a grid's lines.
+    const ItemSide &ItemsOf(const TDataSet *lines) const;
 
     // ---- Hooks of the family -------------------------------------------------------------------
     // Header checks before anything else of a save; false after telling the user why.
@@ -85,10 +98,10 @@ public:
     virtual bool KeepLine(TDataSet &line) const;
     // The stock movements of a line, read through `field` (a current or a stored line).
     virtual QVector<StockMove> MovesOfLine(const std::function<QVariant(const QString &)> &field) const;
-    // The warehouse the stock test of the save reads ("WarehouseID"; a transfer: its out-warehouse).
-    virtual QString StockCheckWarehouseField() const { return QStringLiteral("WarehouseID"); }
-    // The item hint of panel 0 for the current line (the figures of the kind's item side).
-    virtual QString ItemHint(const QVariantMap &item) const;
+    // The warehouse the stock test of the save reads (the kind's warehouse field).
+    virtual QString StockCheckWarehouseField() const { return Kind.warehouseField; }
+    // The item hint of panel 0 for the current line (the figures of the grid's item side).
+    virtual QString ItemHint(const QVariantMap &item, const ItemSide &side) const;
     // Opens the item picker / the partner picker (one place each, see the family notes).
     virtual void OpenItemPicker();
     virtual void OpenPartnerPicker();
@@ -110,8 +123,20 @@ protected:
     void FormClose() override;
 
 private:
+    // One grid of lines and what the save does with them.
+    struct LineGrid {
+        TDataSet *ds = nullptr;
+        TDBGrid *grid = nullptr;
+        QString code;
+        const ItemSide *items = nullptr;
+        QString amountTotal, moneyTotal;
+        bool stockTested = false;
+    };
     void buildHeader();
-    void buildGrid();
+    void buildGrid(TDBGrid *grid);
+    void buildLowerGrid();
+    void linesEnterKey(TDBGrid *grid, TDataSet *lines);
+    void linesInserted(TDataSet &lines);
     void headerRowChanged();
     void showEntryTexts();
     void lineMoneyChange(TDataSet &line);
@@ -122,7 +147,7 @@ private:
     // with m_stockMessage set when a line takes more than its warehouse holds.
     void lockAndCheckStock();
     void postLines(StockPosting &posting, const TStoredRows &rows, double sign);
-    void postCurrentLines(StockPosting &posting);
+    void postCurrentLines(StockPosting &posting, TDataSet &lines);
     void updateItems();
     void setHeaderTotals();
     QString partnerName(const QString &id) const;
@@ -133,5 +158,7 @@ private:
     bool m_lookingUp = false;
     QString m_lastNumber; // the number the last numbering attempt gave
     QString m_stockMessage;
+    QVector<LineGrid> m_grids; // upper, then lower
+    QPointer<TDataSet> m_currentLines;
     TEventLinks m_hooks;
 };

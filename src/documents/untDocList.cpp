@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <tuple>
 
 TfrmDocList::TfrmDocList(const DocumentKind &kind, QWidget *parent) : TfrmBaseList(parent), Kind(kind) {
     setCaption(Kind.title);
@@ -19,8 +20,11 @@ TfrmDocList::TfrmDocList(const DocumentKind &kind, QWidget *parent) : TfrmBaseLi
     m_warehouses->setSql(QStringLiteral("select ID, [Name] from Ck"));
     m_employees = new TDataSet(this);
     m_employees->setSql(QStringLiteral("select ID, [Name] from Employee"));
-    AQryMaster->addLookupField(QStringLiteral("WarehouseName"), {QStringLiteral("WarehouseID")}, m_warehouses,
+    AQryMaster->addLookupField(Kind.warehouseNameField, {Kind.warehouseField}, m_warehouses,
                                {QStringLiteral("ID")}, QStringLiteral("Name"));
+    if (!Kind.secondWarehouseField.isEmpty())
+        AQryMaster->addLookupField(Kind.secondWarehouseNameField, {Kind.secondWarehouseField}, m_warehouses,
+                                   {QStringLiteral("ID")}, QStringLiteral("Name"));
     if (!Kind.partnerField.isEmpty()) {
         m_partners = new TDataSet(this);
         m_partners->setSql(QStringLiteral("select ID, [Name] from [Client] where [Type] = ?"),
@@ -35,9 +39,15 @@ TfrmDocList::TfrmDocList(const DocumentKind &kind, QWidget *parent) : TfrmBaseLi
 
     if (auto *dateLabel = pnlFilter->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly))
         dateLabel->setText(Kind.listDateLabel);
-    cbbCKMC = addCombo(QStringLiteral("仓库"), "cbbCKMC", "cbbCKID", &cbbCKID);
-    if (!Kind.partnerField.isEmpty())
-        cbbName = addCombo(Kind.partnerColumn, "cbbName", "cbbID", &cbbID);
+    if (!Kind.secondWarehouseField.isEmpty()) {
+        // Two warehouses: cbbName chooses the first, cbbCKMC the second.
+        cbbName = addCombo(Kind.warehouseLabel.chopped(1), "cbbName", "cbbID", &cbbID);
+        cbbCKMC = addCombo(Kind.secondWarehouseLabel.chopped(1), "cbbCKMC", "cbbCKID", &cbbCKID);
+    } else {
+        cbbCKMC = addCombo(QStringLiteral("仓库"), "cbbCKMC", "cbbCKID", &cbbCKID);
+        if (!Kind.partnerField.isEmpty())
+            cbbName = addCombo(Kind.partnerColumn, "cbbName", "cbbID", &cbbID);
+    }
     connect(btnFind, &QPushButton::clicked, this, [this] { RunGuarded([this] { RefreshData(); }); });
 
     QList<TColumn> columns = {
@@ -54,8 +64,10 @@ TfrmDocList::TfrmDocList(const DocumentKind &kind, QWidget *parent) : TfrmBaseLi
         TColumn(QStringLiteral("Money"), QStringLiteral("金额"))
             .withFormat(FormatSource::Money)
             .withFooterSum(),
-        TColumn(QStringLiteral("WarehouseName"), QStringLiteral("仓库")).withWidth(100),
+        TColumn(Kind.warehouseNameField, Kind.warehouseColumn).withWidth(100),
     };
+    if (!Kind.secondWarehouseField.isEmpty())
+        columns << TColumn(Kind.secondWarehouseNameField, Kind.secondWarehouseColumn).withWidth(100);
     if (!Kind.partnerField.isEmpty())
         columns << TColumn(Kind.partnerNameField, Kind.partnerColumn).withWidth(160);
     columns << TColumn(QStringLiteral("JbrName"), Kind.employeeColumn).withWidth(80)
@@ -102,10 +114,15 @@ void TfrmDocList::FormShow() {
         cbbName->insertItem(0, Kind.allPartners);
         cbbName->setCurrentIndex(0);
     }
-    FillComboBoxes(QStringLiteral("select ID, [Name] from [CK]"), {}, {cbbCKID, cbbCKMC});
-    cbbCKID->insertItem(0, QStringLiteral("-1"));
-    cbbCKMC->insertItem(0, QStringLiteral("<--全部仓库-->"));
-    cbbCKMC->setCurrentIndex(0);
+    QList<std::pair<QComboBox *, QComboBox *>> warehouseCombos = {{cbbCKID, cbbCKMC}};
+    if (!Kind.secondWarehouseField.isEmpty())
+        warehouseCombos << std::make_pair(cbbID, cbbName);
+    for (const auto &[codes, names] : warehouseCombos) {
+        FillComboBoxes(QStringLiteral("select ID, [Name] from [CK]"), {}, {codes, names});
+        codes->insertItem(0, QStringLiteral("-1"));
+        names->insertItem(0, QStringLiteral("<--全部仓库-->"));
+        names->setCurrentIndex(0);
+    }
     grdList->refreshColumns();
     dtp1->setDate(FirstDayOfMonth());
     dtp2->setDate(Today());
@@ -118,19 +135,33 @@ SqlFragment TfrmDocList::FilterConditions() const {
         const int index = names ? names->findText(names->currentText()) : -1;
         return index > 0 ? codes->itemText(index) : QString();
     };
+    if (!Kind.secondWarehouseField.isEmpty()) {
+        for (const auto &[names, codes, field] :
+             {std::make_tuple(cbbName, cbbID, Kind.warehouseField),
+              std::make_tuple(cbbCKMC, cbbCKID, Kind.secondWarehouseField)}) {
+            const QString warehouse = chosen(names, codes);
+            if (!warehouse.isEmpty())
+                conditions += SqlFragment{QStringLiteral(" and %1 = ? ").arg(field), {warehouse}};
+        }
+        return conditions;
+    }
     const QString partner = chosen(cbbName, cbbID);
     if (!partner.isEmpty())
         conditions += SqlFragment{QStringLiteral(" and %1 = ? ").arg(Kind.partnerField), {partner}};
     const QString warehouse = chosen(cbbCKMC, cbbCKID);
     if (!warehouse.isEmpty())
-        conditions += SqlFragment{QStringLiteral(" and WarehouseID = ? "), {warehouse}};
+        conditions += SqlFragment{QStringLiteral(" and %1 = ? ").arg(Kind.warehouseField), {warehouse}};
     return conditions;
 }
 
 void TfrmDocList::RefreshData() {
     WaitCursorGuard wait;
-    SqlFragment query{QStringLiteral(" select * from %1 where [Code] = ? and [Date] ").arg(Kind.headerTable),
-                      {Kind.code}};
+    SqlFragment query =
+        Kind.headerHasCode
+            ? SqlFragment{QStringLiteral(" select * from %1 where [Code] = ? and [Date] ")
+                              .arg(Kind.headerTable),
+                          {Kind.code}}
+            : SqlFragment{QStringLiteral(" select * from %1 where [Date] ").arg(Kind.headerTable), {}};
     query += DateCondition(dtp1->date(), dtp2->date());
     query += FilterConditions();
     AQryMaster->close();
@@ -146,19 +177,24 @@ void TfrmDocList::ApplyDatePreset(QAction *item) {
 TfrmDocEdit *TfrmDocList::OpenEditor(int mode) {
     const bool isNew = mode == TfrmEditorBase::omNew;
     const QString number = isNew ? QString() : AQryMaster->value(QStringLiteral("ID")).toString();
+    const DocumentKind &kind = EditorKind(isNew);
     EditorOpening opening;
-    opening.caption = isNew ? Kind.newCaption() : Kind.caption(number);
+    opening.caption = isNew ? kind.newCaption() : kind.caption(number);
     opening.mode = mode;
     opening.openDataSets = [&](TfrmEditorBase &editor) {
         // The numbering mode is fixed for the window: viewing never types numbers.
-        const bool manual = mode != TfrmEditorBase::omView && IsManualNumbering(Kind.title);
+        const bool manual = mode != TfrmEditorBase::omView && IsManualNumbering(kind.title);
         static_cast<TfrmDocEdit &>(editor).OpenDocument(number, manual);
     };
     if (isNew)
         opening.afterStart = [](TfrmEditorBase &editor) {
-            static_cast<TfrmDocEdit &>(editor).AQryList->append();
+            auto &doc = static_cast<TfrmDocEdit &>(editor);
+            doc.AQryList->append();
+            if (doc.AQryRight)
+                doc.AQryRight->append();
         };
-    return dynamic_cast<TfrmDocEdit *>(::OpenEditor(this, opening, [this] { return CreateEditor(); }));
+    return dynamic_cast<TfrmDocEdit *>(
+        ::OpenEditor(this, opening, [this, isNew] { return CreateEditor(isNew); }));
 }
 
 void TfrmDocList::AppendRecord() {
@@ -184,7 +220,9 @@ void TfrmDocList::PrintList() {
     request.caption = Kind.listPreviewCaption();
     request.templateName = Kind.listTemplate;
     request.master = &rows;
-    request.memoTexts = {{QStringLiteral("mmoTitleName"), Kind.listTitle}};
-    request.numberFormats = DocumentListNumberFormats();
+    if (!Kind.listTitle.isEmpty())
+        request.memoTexts = {{QStringLiteral("mmoTitleName"), Kind.listTitle}};
+    request.numberFormats =
+        Kind.twoSidedPrintouts ? AssemblyListNumberFormats() : DocumentListNumberFormats();
     PrintReport(request);
 }

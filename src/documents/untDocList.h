@@ -35,8 +35,13 @@ public:
     TfrmDocEdit *OpenEditor(int mode);
 
 protected:
-    // The member's editor, not yet shown.
-    virtual TfrmDocEdit *CreateEditor() = 0;
+    // The member's editor, not yet shown (a new document's, or the current row's).
+    virtual TfrmDocEdit *CreateEditor(bool isNew) = 0;
+    // The kind of the editor opened (captions, numbering style): the list's own by default.
+    virtual const DocumentKind &EditorKind(bool isNew) const {
+        Q_UNUSED(isNew);
+        return Kind;
+    }
     // The conditions of the filter bar after the date condition (warehouse and partner).
     virtual SqlFragment FilterConditions() const;
     void FormShow() override;

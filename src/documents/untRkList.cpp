@@ -6,6 +6,6 @@ TfrmRkList::TfrmRkList(QWidget *parent) : TfrmDocList(ReceiptKind(), parent) {
     setObjectName(QStringLiteral("frmRkList"));
 }
 
-TfrmDocEdit *TfrmRkList::CreateEditor() {
+TfrmDocEdit *TfrmRkList::CreateEditor(bool) {
     return new TfrmRkEdit;
 }
