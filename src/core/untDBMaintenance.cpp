@@ -2,6 +2,7 @@
 
 #include "untArchive.h"
 #include "untBackup.h"
+#include "untBulkWriter.h"
 #include "untDBCheck.h"
 #include "untDM.h"
 #include "untLog.h"
@@ -245,17 +246,14 @@ QString columnList(const Dialect &dialect, const std::vector<const schema::Colum
     return names.join(QStringLiteral(", "));
 }
 
-// One insert statement for `rows` rows of the columns.
-QString insertStatement(const Dialect &dialect, const schema::Table &table,
-                        const std::vector<const schema::Column *> &columns, int rows) {
-    const QString row =
-        QLatin1Char('(') + QStringLiteral("?, ").repeated(int(columns.size()) - 1) + QStringLiteral("?)");
-    QStringList values;
-    for (int i = 0; i < rows; ++i)
-        values << row;
-    return QStringLiteral("insert into %1 (%2) values %3")
-        .arg(dialect.quoteIdentifier(table.name), columnList(dialect, columns),
-             values.join(QStringLiteral(", ")));
+// SQLite date-time text in the form the program writes; the server reads it as it stands.
+bool isCanonicalDateTimeText(const QVariant &value) {
+    if (value.typeId() != QMetaType::QString)
+        return false;
+    const QString text = value.toString();
+    return text.size() == 23 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-') &&
+           text[10] == QLatin1Char('T') && text[13] == QLatin1Char(':') && text[16] == QLatin1Char(':') &&
+           text[19] == QLatin1Char('.');
 }
 
 class TableCopier {
@@ -267,10 +265,7 @@ public:
         const auto columns = sharedColumns(m_source, table);
         if (columns.empty())
             return;
-        // Keep every statement under the smallest limit of bound values of the two back-ends.
-        const int batchRows = std::max(1, 900 / int(columns.size()));
-        QSqlQuery batch =
-            m_destination.prepare(insertStatement(m_destination.dialect(), table, columns, batchRows));
+        const auto writer = BulkWriter::create(m_destination, table, columns);
 
         QSqlQuery rows(m_source.handle());
         rows.setForwardOnly(true);
@@ -283,37 +278,35 @@ public:
         std::vector<bool> dateTime;
         for (const schema::Column *c : columns)
             dateTime.push_back(c->type == schema::ColType::DateTime);
+        // Date-times already in the canonical text need no round trip through QDateTime when
+        // they go to the server.
+        const bool passCanonicalText =
+            m_source.kind() == Dialect::Kind::Sqlite && m_destination.kind() == Dialect::Kind::Postgres;
         QVariantList values;
-        values.reserve(batchRows * int(columns.size()));
-        int pending = 0;
+        values.reserve(int(columns.size()));
         while (rows.next()) {
-            for (int i = 0; i < int(columns.size()); ++i)
-                values << m_source.dialect().fromDb(rows.value(i), dateTime[size_t(i)]);
-            if (++pending == batchRows) {
-                m_destination.run(batch, values);
-                advance(pending);
-                values.clear();
-                pending = 0;
+            values.clear();
+            for (int i = 0; i < int(columns.size()); ++i) {
+                const QVariant value = rows.value(i);
+                const bool keepText =
+                    passCanonicalText && dateTime[size_t(i)] && isCanonicalDateTimeText(value);
+                values << (keepText ? value : m_source.dialect().fromDb(value, dateTime[size_t(i)]));
             }
+            writer->add(values);
+            advance();
         }
         if (rows.lastError().isValid())
             throw DbError(rows.lastError().text(), select);
-        if (pending > 0) {
-            QSqlQuery rest =
-                m_destination.prepare(insertStatement(m_destination.dialect(), table, columns, pending));
-            m_destination.run(rest, values);
-            advance(pending);
-        }
+        writer->finish();
         report(m_progress, m_done, m_total); // the bar moves per table, also for empty ones
     }
 
     qint64 copied() const { return m_done; }
 
 private:
-    void advance(int rows) {
-        m_done += rows;
-        m_sinceReport += rows;
-        if (m_sinceReport >= kRowsPerReport) {
+    void advance() {
+        ++m_done;
+        if (++m_sinceReport >= kRowsPerReport) {
             m_sinceReport = 0;
             report(m_progress, m_done, m_total);
         }

@@ -324,6 +324,9 @@ protected:
 TEST_F(ImportTest, SqliteToPostgresAndBackGivesEqualTablesAndCountersGoOn) {
     TestDatabase sqlite(Backend::Sqlite);
     addBusinessRows(sqlite.db());
+    // Text holding what the bulk paths give a meaning: separators, escapes, the null marker.
+    sqlite.db().exec(QStringLiteral("insert into Ck (ID, Name, [Add]) values ('002', ?, ?)"),
+                     {QStringLiteral("a\tb\nc\r\\N"), QStringLiteral("\\x41 \\ ''")});
     TestDatabase server(Backend::Postgres);
     server.db().exec(QStringLiteral("insert into Ck (ID, Name) values ('999', ?)"),
                      {QStringLiteral("旧仓库")});
