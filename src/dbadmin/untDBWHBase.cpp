@@ -91,8 +91,15 @@ bool TfrmDBWHBase::PrepareForChange() {
 }
 
 void TfrmDBWHBase::FinishChange() {
-    if (TfrmMainWindow *main = TfrmMainWindow::instance(); main && RunInfo().Connected)
+    if (!RunInfo().Connected)
+        return;
+    // The data may now hold another company name and other rules than the program keeps in memory.
+    CorpInfo().CorpName = TfrmMainWindow::StoredCompanyName();
+    ReloadSettings();
+    if (TfrmMainWindow *main = TfrmMainWindow::instance()) {
+        main->FillStatusBar();
         main->PauseClock(false);
+    }
 }
 
 MaintenanceProgress TfrmDBWHBase::ShowProgress() {
