@@ -342,6 +342,71 @@ void continueCounters(Database &db, const schema::Table &table) {
     }
 }
 
+// The names of the indexes the database holds, in lower case.
+QSet<QString> indexNames(Database &db) {
+    const QString list =
+        db.kind() == Dialect::Kind::Postgres
+            ? QStringLiteral("select indexname from pg_indexes where schemaname = current_schema()")
+            : QStringLiteral("select name from sqlite_master where type = 'index'");
+    QSet<QString> names;
+    QSqlQuery q = db.exec(list);
+    while (q.next())
+        names.insert(q.value(0).toString().toLower());
+    return names;
+}
+
+// The program's own indexes of the table that the destination holds. Rows load much faster into a
+// table without them, and building an index over the loaded rows at once is faster than keeping it
+// up row by row; a unique index refuses duplicate rows when it is built again, so the transaction
+// still fails as a whole. Indexes the program does not know stay in place throughout.
+class IndexesSetAside {
+public:
+    IndexesSetAside(Database &db, const schema::Table &table, const QSet<QString> &present)
+        : m_db(db), m_table(table) {
+        for (const schema::Index &index : table.indexes) {
+            if (!present.contains(index.name.toLower()))
+                continue;
+            db.exec(QStringLiteral("DROP INDEX ") + index.name);
+            m_dropped.push_back(&index);
+        }
+    }
+    void restore() {
+        for (const schema::Index *index : m_dropped)
+            m_db.exec(schema::createIndexStatement(m_db.dialect(), m_table, *index));
+    }
+
+private:
+    Database &m_db;
+    const schema::Table &m_table;
+    std::vector<const schema::Index *> m_dropped;
+};
+
+// Session settings for one bulk load on the destination: more memory for building indexes on the
+// server, a larger page cache on SQLite. The previous page cache comes back afterwards.
+class BulkLoadSettings {
+public:
+    explicit BulkLoadSettings(Database &db) : m_db(db) {
+        if (db.kind() == Dialect::Kind::Postgres) {
+            db.exec(QStringLiteral("SET LOCAL maintenance_work_mem = '256MB'"));
+        } else {
+            m_cacheSize = db.scalar(QStringLiteral("PRAGMA cache_size"));
+            db.exec(QStringLiteral("PRAGMA cache_size = -131072"));
+        }
+    }
+    ~BulkLoadSettings() {
+        if (!m_cacheSize.isValid())
+            return;
+        try {
+            m_db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_cacheSize.toLongLong()));
+        } catch (const DbError &) {
+        }
+    }
+
+private:
+    Database &m_db;
+    QVariant m_cacheSize;
+};
+
 void requireProgramDatabase(Database &db, const QString &role) {
     if (!schema::hasSchema(db))
         fail(QStringLiteral("%1不是本程序的数据库").arg(role));
@@ -420,12 +485,16 @@ MaintenanceResult ImportAllTables(Database &source, Database &destination,
         report(progress, 0, total);
 
         Transaction tx(destination);
+        BulkLoadSettings settings(destination);
         for (const schema::Table &table : schema::tables())
             destination.exec(QStringLiteral("delete from ") +
                              destination.dialect().quoteIdentifier(table.name));
+        const QSet<QString> indexes = indexNames(destination);
         TableCopier copier(source, destination, progress, total);
         for (const schema::Table &table : schema::tables()) {
+            IndexesSetAside setAside(destination, table, indexes);
             copier.copy(table);
+            setAside.restore();
             continueCounters(destination, table);
         }
         tx.commit();
