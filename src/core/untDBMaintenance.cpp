@@ -269,9 +269,8 @@ public:
 
         QSqlQuery rows(m_source.handle());
         rows.setForwardOnly(true);
-        const QString select =
-            QStringLiteral("select %1 from %2")
-                .arg(columnList(m_source.dialect(), columns), m_source.dialect().quoteIdentifier(table.name));
+        const QString select = QStringLiteral("select %1 from %2")
+                                   .arg(selectList(columns), m_source.dialect().quoteIdentifier(table.name));
         if (!rows.exec(select))
             throw DbError(rows.lastError().text(), select);
 
@@ -304,6 +303,21 @@ public:
     qint64 copied() const { return m_done; }
 
 private:
+    // The source's columns; date-times from the server come as the text the SQLite file stores,
+    // which spares parsing them into QDateTime and formatting them again.
+    QString selectList(const std::vector<const schema::Column *> &columns) const {
+        const bool dateTimeAsText =
+            m_source.kind() == Dialect::Kind::Postgres && m_destination.kind() == Dialect::Kind::Sqlite;
+        QStringList list;
+        for (const schema::Column *c : columns) {
+            const QString name = m_source.dialect().quoteIdentifier(c->name);
+            list << (dateTimeAsText && c->type == schema::ColType::DateTime
+                         ? QStringLiteral("to_char(%1, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')").arg(name)
+                         : name);
+        }
+        return list.join(QStringLiteral(", "));
+    }
+
     void advance() {
         ++m_done;
         if (++m_sinceReport >= kRowsPerReport) {
