@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev qt6-translations-l10n
-  libzip-dev libxlsxwriter-dev libsodium-dev libsqlite3-dev sqlite3
+  libzip-dev libxlsxwriter-dev libsodium-dev libsqlite3-dev sqlite3 libpq-dev
   postgresql postgresql-client
   unicode-data ibus-table-wubi bzip2
   fonts-wqy-zenhei fonts-noto-cjk

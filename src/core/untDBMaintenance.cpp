@@ -2,6 +2,7 @@
 
 #include "untArchive.h"
 #include "untBackup.h"
+#include "untBulkWriter.h"
 #include "untDBCheck.h"
 #include "untDM.h"
 #include "untLog.h"
@@ -245,17 +246,14 @@ QString columnList(const Dialect &dialect, const std::vector<const schema::Colum
     return names.join(QStringLiteral(", "));
 }
 
-// One insert statement for `rows` rows of the columns.
-QString insertStatement(const Dialect &dialect, const schema::Table &table,
-                        const std::vector<const schema::Column *> &columns, int rows) {
-    const QString row =
-        QLatin1Char('(') + QStringLiteral("?, ").repeated(int(columns.size()) - 1) + QStringLiteral("?)");
-    QStringList values;
-    for (int i = 0; i < rows; ++i)
-        values << row;
-    return QStringLiteral("insert into %1 (%2) values %3")
-        .arg(dialect.quoteIdentifier(table.name), columnList(dialect, columns),
-             values.join(QStringLiteral(", ")));
+// SQLite date-time text in the form the program writes; the server reads it as it stands.
+bool isCanonicalDateTimeText(const QVariant &value) {
+    if (value.typeId() != QMetaType::QString)
+        return false;
+    const QString text = value.toString();
+    return text.size() == 23 && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-') &&
+           text[10] == QLatin1Char('T') && text[13] == QLatin1Char(':') && text[16] == QLatin1Char(':') &&
+           text[19] == QLatin1Char('.');
 }
 
 class TableCopier {
@@ -267,53 +265,62 @@ public:
         const auto columns = sharedColumns(m_source, table);
         if (columns.empty())
             return;
-        // Keep every statement under the smallest limit of bound values of the two back-ends.
-        const int batchRows = std::max(1, 900 / int(columns.size()));
-        QSqlQuery batch =
-            m_destination.prepare(insertStatement(m_destination.dialect(), table, columns, batchRows));
+        const auto writer = BulkWriter::create(m_destination, table, columns);
 
         QSqlQuery rows(m_source.handle());
         rows.setForwardOnly(true);
-        const QString select =
-            QStringLiteral("select %1 from %2")
-                .arg(columnList(m_source.dialect(), columns), m_source.dialect().quoteIdentifier(table.name));
+        const QString select = QStringLiteral("select %1 from %2")
+                                   .arg(selectList(columns), m_source.dialect().quoteIdentifier(table.name));
         if (!rows.exec(select))
             throw DbError(rows.lastError().text(), select);
 
         std::vector<bool> dateTime;
         for (const schema::Column *c : columns)
             dateTime.push_back(c->type == schema::ColType::DateTime);
+        // Date-times already in the canonical text need no round trip through QDateTime when
+        // they go to the server.
+        const bool passCanonicalText =
+            m_source.kind() == Dialect::Kind::Sqlite && m_destination.kind() == Dialect::Kind::Postgres;
         QVariantList values;
-        values.reserve(batchRows * int(columns.size()));
-        int pending = 0;
+        values.reserve(int(columns.size()));
         while (rows.next()) {
-            for (int i = 0; i < int(columns.size()); ++i)
-                values << m_source.dialect().fromDb(rows.value(i), dateTime[size_t(i)]);
-            if (++pending == batchRows) {
-                m_destination.run(batch, values);
-                advance(pending);
-                values.clear();
-                pending = 0;
+            values.clear();
+            for (int i = 0; i < int(columns.size()); ++i) {
+                const QVariant value = rows.value(i);
+                const bool keepText =
+                    passCanonicalText && dateTime[size_t(i)] && isCanonicalDateTimeText(value);
+                values << (keepText ? value : m_source.dialect().fromDb(value, dateTime[size_t(i)]));
             }
+            writer->add(values);
+            advance();
         }
         if (rows.lastError().isValid())
             throw DbError(rows.lastError().text(), select);
-        if (pending > 0) {
-            QSqlQuery rest =
-                m_destination.prepare(insertStatement(m_destination.dialect(), table, columns, pending));
-            m_destination.run(rest, values);
-            advance(pending);
-        }
+        writer->finish();
         report(m_progress, m_done, m_total); // the bar moves per table, also for empty ones
     }
 
     qint64 copied() const { return m_done; }
 
 private:
-    void advance(int rows) {
-        m_done += rows;
-        m_sinceReport += rows;
-        if (m_sinceReport >= kRowsPerReport) {
+    // The source's columns; date-times from the server come as the text the SQLite file stores,
+    // which spares parsing them into QDateTime and formatting them again.
+    QString selectList(const std::vector<const schema::Column *> &columns) const {
+        const bool dateTimeAsText =
+            m_source.kind() == Dialect::Kind::Postgres && m_destination.kind() == Dialect::Kind::Sqlite;
+        QStringList list;
+        for (const schema::Column *c : columns) {
+            const QString name = m_source.dialect().quoteIdentifier(c->name);
+            list << (dateTimeAsText && c->type == schema::ColType::DateTime
+                         ? QStringLiteral("to_char(%1, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')").arg(name)
+                         : name);
+        }
+        return list.join(QStringLiteral(", "));
+    }
+
+    void advance() {
+        ++m_done;
+        if (++m_sinceReport >= kRowsPerReport) {
             m_sinceReport = 0;
             report(m_progress, m_done, m_total);
         }
@@ -348,6 +355,71 @@ void continueCounters(Database &db, const schema::Table &table) {
                 {table.name.toLower(), c.name.toLower()});
     }
 }
+
+// The names of the indexes the database holds, in lower case.
+QSet<QString> indexNames(Database &db) {
+    const QString list =
+        db.kind() == Dialect::Kind::Postgres
+            ? QStringLiteral("select indexname from pg_indexes where schemaname = current_schema()")
+            : QStringLiteral("select name from sqlite_master where type = 'index'");
+    QSet<QString> names;
+    QSqlQuery q = db.exec(list);
+    while (q.next())
+        names.insert(q.value(0).toString().toLower());
+    return names;
+}
+
+// The program's own indexes of the table that the destination holds. Rows load much faster into a
+// table without them, and building an index over the loaded rows at once is faster than keeping it
+// up row by row; a unique index refuses duplicate rows when it is built again, so the transaction
+// still fails as a whole. Indexes the program does not know stay in place throughout.
+class IndexesSetAside {
+public:
+    IndexesSetAside(Database &db, const schema::Table &table, const QSet<QString> &present)
+        : m_db(db), m_table(table) {
+        for (const schema::Index &index : table.indexes) {
+            if (!present.contains(index.name.toLower()))
+                continue;
+            db.exec(QStringLiteral("DROP INDEX ") + index.name);
+            m_dropped.push_back(&index);
+        }
+    }
+    void restore() {
+        for (const schema::Index *index : m_dropped)
+            m_db.exec(schema::createIndexStatement(m_db.dialect(), m_table, *index));
+    }
+
+private:
+    Database &m_db;
+    const schema::Table &m_table;
+    std::vector<const schema::Index *> m_dropped;
+};
+
+// Session settings for one bulk load on the destination: more memory for building indexes on the
+// server, a larger page cache on SQLite. The previous page cache comes back afterwards.
+class BulkLoadSettings {
+public:
+    explicit BulkLoadSettings(Database &db) : m_db(db) {
+        if (db.kind() == Dialect::Kind::Postgres) {
+            db.exec(QStringLiteral("SET LOCAL maintenance_work_mem = '256MB'"));
+        } else {
+            m_cacheSize = db.scalar(QStringLiteral("PRAGMA cache_size"));
+            db.exec(QStringLiteral("PRAGMA cache_size = -131072"));
+        }
+    }
+    ~BulkLoadSettings() {
+        if (!m_cacheSize.isValid())
+            return;
+        try {
+            m_db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_cacheSize.toLongLong()));
+        } catch (const DbError &) {
+        }
+    }
+
+private:
+    Database &m_db;
+    QVariant m_cacheSize;
+};
 
 void requireProgramDatabase(Database &db, const QString &role) {
     if (!schema::hasSchema(db))
@@ -427,12 +499,16 @@ MaintenanceResult ImportAllTables(Database &source, Database &destination,
         report(progress, 0, total);
 
         Transaction tx(destination);
+        BulkLoadSettings settings(destination);
         for (const schema::Table &table : schema::tables())
             destination.exec(QStringLiteral("delete from ") +
                              destination.dialect().quoteIdentifier(table.name));
+        const QSet<QString> indexes = indexNames(destination);
         TableCopier copier(source, destination, progress, total);
         for (const schema::Table &table : schema::tables()) {
+            IndexesSetAside setAside(destination, table, indexes);
             copier.copy(table);
+            setAside.restore();
             continueCounters(destination, table);
         }
         tx.commit();

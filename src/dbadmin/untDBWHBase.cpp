@@ -22,7 +22,7 @@ namespace {
 QPushButton *button(const char *name, const QString &caption, QWidget *parent) {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setMinimumWidth(150);
+    b->setMinimumWidth(180);
     return b;
 }
 
@@ -46,9 +46,11 @@ TfrmDBWHBase::TfrmDBWHBase(QWidget *parent, Dialect::Kind kind, const QString &i
     ProgressBar1->hide();
 
     auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(8);
     for (QPushButton *b : {BitBtn1, BitBtn2, BitBtn3, BitBtn4, btnClose})
         buttons->addWidget(b);
     auto *row = new QHBoxLayout;
+    row->setContentsMargins(32, 16, 32, 16);
     row->addStretch();
     row->addLayout(buttons);
     row->addStretch();
@@ -91,8 +93,15 @@ bool TfrmDBWHBase::PrepareForChange() {
 }
 
 void TfrmDBWHBase::FinishChange() {
-    if (TfrmMainWindow *main = TfrmMainWindow::instance(); main && RunInfo().Connected)
+    if (!RunInfo().Connected)
+        return;
+    // The data may now hold another company name and other rules than the program keeps in memory.
+    CorpInfo().CorpName = TfrmMainWindow::StoredCompanyName();
+    ReloadSettings();
+    if (TfrmMainWindow *main = TfrmMainWindow::instance()) {
+        main->FillStatusBar();
         main->PauseClock(false);
+    }
 }
 
 MaintenanceProgress TfrmDBWHBase::ShowProgress() {

@@ -402,15 +402,6 @@ QString createTableStatement(const Dialect &d, const Table &t) {
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(t.name, defs.join(QStringLiteral(", ")));
 }
 
-QString createIndexStatement(const Dialect &d, const Table &t, const Index &ix) {
-    QStringList cols;
-    for (const QString &c : ix.columns)
-        cols << d.quoteIdentifier(c);
-    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name,
-             cols.join(QStringLiteral(", ")));
-}
-
 // ---- Seed rows ------------------------------------------------------------------------------
 
 const char *const kIncrease = "库存增加";
@@ -475,6 +466,15 @@ void storeVersion(Database &db) {
 }
 
 } // namespace
+
+QString createIndexStatement(const Dialect &d, const Table &t, const Index &ix) {
+    QStringList cols;
+    for (const QString &c : ix.columns)
+        cols << d.quoteIdentifier(c);
+    return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+        .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, t.name,
+             cols.join(QStringLiteral(", ")));
+}
 
 const Column *Table::column(const QString &n) const {
     for (const Column &c : columns)

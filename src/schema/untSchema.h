@@ -50,6 +50,9 @@ QStringList keptTables();
 // The DDL statements that create the schema on a back-end (tables, indexes, server-side objects).
 QStringList createStatements(const Dialect &dialect);
 
+// The statement that creates one index of the table.
+QString createIndexStatement(const Dialect &dialect, const Table &table, const Index &index);
+
 // Creates the tables and seed rows in an open, empty database, in one transaction. The first
 // administrator ("admin") gets the given password, stored as a salted hash; the company row gets
 // the given name (kDefaultCompanyName when empty). Throws DbError.

@@ -32,6 +32,7 @@ struct ServerLogin {
     QString user;
     QString password;
     QString database;
+    QString sessionOptions; // PGOPTIONS of the tool's sessions
 
     QStringList arguments() const {
         QStringList args{QStringLiteral("--no-password")};
@@ -49,6 +50,8 @@ struct ServerLogin {
         env.remove(QStringLiteral("PGPASSWORD"));
         if (!password.isEmpty())
             env.insert(QStringLiteral("PGPASSWORD"), password);
+        if (!sessionOptions.isEmpty())
+            env.insert(QStringLiteral("PGOPTIONS"), sessionOptions);
         return env;
     }
 };
@@ -138,8 +141,11 @@ void BackupToArchive(const Database &db, const QString &archivePath) {
 }
 
 void RestoreServerDump(const ConnectionSpec &target, const QString &file) {
-    const ServerLogin login{target.host, target.port, target.userName, target.password, target.databaseName};
+    // Building the indexes dominates a large restore: sort in memory, two at a time.
+    const ServerLogin login{target.host,         target.port,
+                            target.userName,     target.password,
+                            target.databaseName, QStringLiteral("-c maintenance_work_mem=256MB")};
     runTool(QStringLiteral("pg_restore"), login,
-            {QStringLiteral("--no-owner"), QStringLiteral("--exit-on-error"),
-             QStringLiteral("--single-transaction"), QStringLiteral("--dbname=") + login.database, file});
+            {QStringLiteral("--no-owner"), QStringLiteral("--exit-on-error"), QStringLiteral("--jobs=2"),
+             QStringLiteral("--dbname=") + login.database, file});
 }

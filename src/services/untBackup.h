@@ -30,8 +30,9 @@ QString ArchiveCopyPath(const QString &archivePath);
 void BackupToArchive(const Database &db, const QString &archivePath);
 
 // Loads a PostgreSQL dump written by BackupDatabase into the database `target` names, which must
-// exist and be empty. Runs as one transaction: on failure nothing is left half-restored. Throws
-// std::runtime_error with pg_restore's message.
+// exist and be empty. Tables are loaded and indexed by two parallel sessions, so a failure can
+// leave part of the dump behind: restore into a database made for it and drop that on failure.
+// Throws std::runtime_error with pg_restore's message.
 void RestoreServerDump(const ConnectionSpec &target, const QString &file);
 
 // The path of a PostgreSQL client program ("pg_dump", "pg_restore"): from PATH, else the newest

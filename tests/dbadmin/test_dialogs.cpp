@@ -9,6 +9,7 @@
 #include "untRecords.h"
 #include "untSchema.h"
 #include "untScreenRegistry.h"
+#include "untSettings.h"
 #include "untStartup.h"
 #include "untVerConvert.h"
 
@@ -359,6 +360,39 @@ TEST_P(MaintenanceDialogTest, BackupClearAndRestoreThroughTheButtons) {
     EXPECT_TRUE(RunInfo().Connected);
 }
 
+// The company name and the rules are kept in memory: they follow the data a restore brings back
+// and are read again after a clear.
+TEST_P(MaintenanceDialogTest, CachedCompanyAndRulesFollowTheData) {
+    const auto store = [this](const QString &company, const QString &quantityDecimals) {
+        shared().exec(QStringLiteral("update Corp set CorpName = ?"), {company});
+        ASSERT_TRUE(SysWrite(QString::fromLatin1(SysKey::SLXSD), quantityDecimals));
+    };
+    store(QStringLiteral("甲公司"), QStringLiteral("3"));
+    const QString name = m_home.filePath(QStringLiteral("Backup/cache"));
+    files() = {name};
+    testMessages().script({mbYes});
+    base()->BitBtn1->click();
+
+    store(QStringLiteral("乙公司"), QStringLiteral("1"));
+    ReloadSettings();
+    CorpInfo().CorpName = QStringLiteral("乙公司");
+    files() = {name + extension()};
+    testMessages().script({mbYes});
+    base()->BitBtn2->click();
+    EXPECT_EQ(CorpInfo().CorpName, QStringLiteral("甲公司"));
+    EXPECT_EQ(GSSSInfo().SLXSD, 3);
+    EXPECT_EQ(GSSSInfo().SLFormat, QStringLiteral("0.000"));
+
+    CorpInfo().CorpName = QStringLiteral("过时");
+    GSSSInfo() = TGSSSInfo();
+    testMessages().script({mbYes});
+    base()->BitBtn3->click();
+    EXPECT_EQ(CorpInfo().CorpName, QStringLiteral("甲公司"));
+    EXPECT_EQ(GSSSInfo().SLXSD, 3);
+    CorpInfo() = TCorpInfo();
+    GSSSInfo() = TGSSSInfo();
+}
+
 TEST_P(MaintenanceDialogTest, AnsweringNoOrCancellingChangesNothing) {
     const QStringList before = tableContents(shared());
     files() = {m_home.filePath(QStringLiteral("x"))};
@@ -395,6 +429,7 @@ TEST_P(MaintenanceDialogTest, ImportFromTheOtherBackEndReplacesTheData) {
         GTEST_SKIP() << "no PostgreSQL test cluster";
     TestDatabase source(isPostgres() ? Backend::Sqlite : Backend::Postgres);
     source.db().exec(QStringLiteral("insert into Ck (ID, Name) values ('777', ?)"), {QStringLiteral("外仓")});
+    source.db().exec(QStringLiteral("update Corp set CorpName = ?"), {QStringLiteral("外公司")});
     testMessages().script({mbYes});
     if (isPostgres()) {
         source.close();
@@ -412,6 +447,8 @@ TEST_P(MaintenanceDialogTest, ImportFromTheOtherBackEndReplacesTheData) {
     }
     EXPECT_EQ(shared().scalar(QStringLiteral("select Name from Ck")).toString(), QStringLiteral("外仓"));
     EXPECT_EQ(shared().scalar(QStringLiteral("select count(*) from Ck")).toInt(), 1);
+    EXPECT_EQ(CorpInfo().CorpName, QStringLiteral("外公司"));
+    CorpInfo() = TCorpInfo();
 }
 
 // The open screens show data that a clear replaces: they are closed first, and the clock, paused

@@ -59,6 +59,19 @@ QStringList keptContents(Database &db) {
     return kept;
 }
 
+// The index definitions of the database, sorted.
+QStringList indexDefinitions(Database &db) {
+    QSqlQuery q =
+        db.exec(db.kind() == Dialect::Kind::Postgres
+                    ? QStringLiteral("select indexdef from pg_indexes where schemaname = current_schema()")
+                    : QStringLiteral("select sql from sqlite_master where type = 'index'"));
+    QStringList definitions;
+    while (q.next())
+        definitions << q.value(0).toString();
+    definitions.sort();
+    return definitions;
+}
+
 QString readAll(const QString &file) {
     QFile f(file);
     f.open(QIODevice::ReadOnly);
@@ -324,10 +337,14 @@ protected:
 TEST_F(ImportTest, SqliteToPostgresAndBackGivesEqualTablesAndCountersGoOn) {
     TestDatabase sqlite(Backend::Sqlite);
     addBusinessRows(sqlite.db());
+    // Text holding what the bulk paths give a meaning: separators, escapes, the null marker.
+    sqlite.db().exec(QStringLiteral("insert into Ck (ID, Name, [Add]) values ('002', ?, ?)"),
+                     {QStringLiteral("a\tb\nc\r\\N"), QStringLiteral("\\x41 \\ ''")});
     TestDatabase server(Backend::Postgres);
     server.db().exec(QStringLiteral("insert into Ck (ID, Name) values ('999', ?)"),
                      {QStringLiteral("旧仓库")});
 
+    const QStringList serverIndexes = indexDefinitions(server.db());
     QList<QPair<qint64, qint64>> steps;
     const MaintenanceResult there = ImportAllTables(sqlite.db(), server.db(), [&](qint64 done, qint64 total) {
         steps.append({done, total});
@@ -335,6 +352,7 @@ TEST_F(ImportTest, SqliteToPostgresAndBackGivesEqualTablesAndCountersGoOn) {
     ASSERT_TRUE(there) << there.error.toStdString();
     const QStringList original = tableContents(sqlite.db());
     EXPECT_EQ(tableContents(server.db()), original);
+    EXPECT_EQ(indexDefinitions(server.db()), serverIndexes);
     EXPECT_EQ(there.rows, original.size());
     ASSERT_FALSE(steps.isEmpty());
     EXPECT_EQ(steps.last(), qMakePair(qint64(original.size()), qint64(original.size())));
@@ -350,9 +368,11 @@ TEST_F(ImportTest, SqliteToPostgresAndBackGivesEqualTablesAndCountersGoOn) {
     server.db().exec(QStringLiteral("delete from WlAnalyzer where ID = 4"));
 
     TestDatabase back(Backend::Sqlite);
+    const QStringList backIndexes = indexDefinitions(back.db());
     const MaintenanceResult home = ImportAllTables(server.db(), back.db());
     ASSERT_TRUE(home) << home.error.toStdString();
     EXPECT_EQ(tableContents(back.db()), original);
+    EXPECT_EQ(indexDefinitions(back.db()), backIndexes);
 }
 
 // The destination refuses a row (a unique index the source does not have): nothing of the import

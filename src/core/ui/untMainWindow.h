@@ -52,6 +52,10 @@ public:
     bool CloseChildScreens();
     // Stops the clock while the shared connection is closed or replaced, and starts it again.
     void PauseClock(bool paused);
+    // The company name stored in the database (Corp), or the default name.
+    static QString StoredCompanyName();
+    // Shows version, operator, company and location from their caches in the status bar.
+    void FillStatusBar();
     // Ends the program at once, without the exit prompt (a restart has started the next instance).
     void EndProgram() { TerminateProgram(); }
 
@@ -92,9 +96,6 @@ private:
 
     void FormShow();
     void LoadBackground();
-    // The company name stored in the database (Corp), or the default name.
-    static QString StoredCompanyName();
-    void FillStatusBar();
     void StartClock();
 
     bool FormCloseQuery();
