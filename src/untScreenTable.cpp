@@ -3,22 +3,30 @@
 #include "untAbout.h"
 #include "untCK.h"
 #include "untCkList.h"
+#include "untCktj.h"
+#include "untCktj2.h"
 #include "untCorp.h"
 #include "untEmployeeList.h"
 #include "untGRSZ.h"
 #include "untGsss.h"
+#include "untJxcList.h"
+#include "untJxcMaster.h"
+#include "untKcdqb.h"
+#include "untKcl.h"
 #include "untMDBWH.h"
 #include "untMSSQLWH.h"
 #include "untModiyfPassword.h"
 #include "untOperator.h"
 #include "untRecords.h"
-#include "untJxcList.h"
-#include "untJxcMaster.h"
-#include "untKcdqb.h"
-#include "untKcl.h"
 #include "untRkList.h"
+#include "untRktj.h"
+#include "untRktj2.h"
 #include "untScreenRegistry.h"
+#include "untTptj.h"
+#include "untTptj2.h"
 #include "untVerConvert.h"
+#include "untZzcxtj.h"
+#include "untZzcxtj2.h"
 
 #include <vector>
 
@@ -55,6 +63,14 @@ const std::vector<ScreenEntry> &screenTable() {
         ChildScreen<TfrmJxcMaster>("acJxcMaster"),
         ChildScreen<TfrmKcdqb>("acKcdqb"),
         ChildScreen<TfrmKcl>("acKcl"),
+        ChildScreen<TfrmRktj>("acRktj"),
+        ChildScreen<TfrmRktj2>("acRktj2"),
+        ChildScreen<TfrmCktj>("acCktj"),
+        ChildScreen<TfrmCktj2>("acCktj2"),
+        ChildScreen<TfrmTptj>("acTptj"),
+        ChildScreen<TfrmTptj2>("acTptj2"),
+        ChildScreen<TfrmZzcxtj>("acZzcxtj"),
+        ChildScreen<TfrmZzcxtj2>("acZzcxtj2"),
     };
     return rows;
 }

@@ -1,3 +1,4 @@
+#include "MovementDocuments.h"
 #include "MovementReference.h"
 #include "TestDatabase.h"
 #include "untMovementReports.h"
@@ -46,23 +47,6 @@ QDateTime day(int y, int m, int d) {
     return QDateTime(QDate(y, m, d), QTime(0, 0));
 }
 
-// One document line with the copies of its header's fields, as the document screens write them.
-struct Line {
-    QString table;
-    QString code;
-    QDateTime date;
-    QString stuff;
-    QVariant amount;
-    QVariant money;
-    QString warehouse; // receipts, issues, assembly; transfers: the out-warehouse
-    QString partner;   // receipts: supplier, issues: client; transfers: the in-warehouse
-    QString jbr = QStringLiteral("E1");
-    bool cancel = false;
-    QString creator = QStringLiteral("admin");
-    QString unit = QStringLiteral("个");
-    QString specs = QStringLiteral("S");
-};
-
 class MovementReportTest : public BackendTest {
 protected:
     void SetUp() override {
@@ -91,47 +75,7 @@ protected:
                       {QLatin1String(e), QStringLiteral("员工") + QLatin1String(e)});
     }
 
-    void add(const Line &l) {
-        const QString id = QStringLiteral("D%1").arg(++m_documents);
-        const QVariantList common{id,    l.stuff,          l.amount,  l.money, l.date,
-                                  l.jbr, l.cancel ? 1 : 0, l.creator, l.unit,  l.specs};
-        const QString columns =
-            QStringLiteral("ID, StuffID, [Amount], [Money], [Date], JbrID, [Cancel], Creator, Unit, Specs");
-        const QString marks = QStringLiteral("?, ?, ?, ?, ?, ?, ?, ?, ?, ?");
-        if (l.table == QLatin1String("WltpList")) {
-            db().exec(
-                QStringLiteral("insert into WltpList (%1, OutWarehouseID, InWarehouseID) values (%2, ?, ?)")
-                    .arg(columns, marks),
-                common + QVariantList{l.warehouse, l.partner});
-            db().exec(
-                QStringLiteral("insert into WltpMaster (ID, [Date], OutWarehouseID, InWarehouseID, JbrID, "
-                               "[Cancel]) values (?, ?, ?, ?, ?, ?)"),
-                {id, l.date, l.warehouse, l.partner, l.jbr, l.cancel ? 1 : 0});
-        } else if (l.table == QLatin1String("ZzcxList")) {
-            const QString kind = l.code == QLatin1String("*007") || l.code == QLatin1String("*008")
-                                     ? QStringLiteral("组装单")
-                                     : QStringLiteral("拆卸单");
-            db().exec(
-                QStringLiteral("insert into ZzcxList (%1, [Code], WarehouseID, [Kind]) values (%2, ?, ?, ?)")
-                    .arg(columns, marks),
-                common + QVariantList{l.code, l.warehouse, kind});
-            db().exec(
-                QStringLiteral("insert into ZzcxMaster (ID, [Date], WarehouseID, JbrID, [Kind], [Cancel]) "
-                               "values (?, ?, ?, ?, ?, ?)"),
-                {id, l.date, l.warehouse, l.jbr, kind, l.cancel ? 1 : 0});
-        } else {
-            const bool receipt = l.table == QLatin1String("WlrkList");
-            const QString partner = receipt ? QStringLiteral("SupplierID") : QStringLiteral("ClientID");
-            db().exec(QStringLiteral("insert into %1 (%2, [Code], WarehouseID, %3) values (%4, ?, ?, ?)")
-                          .arg(l.table, columns, partner, marks),
-                      common + QVariantList{l.code, l.warehouse, l.partner});
-            db().exec(
-                QStringLiteral("insert into %1 (ID, [Code], [Date], WarehouseID, %2, JbrID, [Cancel]) "
-                               "values (?, ?, ?, ?, ?, ?, ?)")
-                    .arg(receipt ? QStringLiteral("WlrkMaster") : QStringLiteral("WlckMaster"), partner),
-                {id, l.code, l.date, l.warehouse, l.partner, l.jbr, l.cancel ? 1 : 0});
-        }
-    }
+    void add(const DocumentLine &l) { AddDocumentLine(db(), l, ++m_documents); }
 
     StockReportResult run(const char *name, const MovementQuery &q) {
         const MovementReport *r = FindMovementReport(QLatin1String(name));
@@ -152,7 +96,7 @@ TEST_P(MovementReportTest, SidesNetAndPricesOfEachFamily) {
     const QString rk = QStringLiteral("WlrkList"), ck = QStringLiteral("WlckList");
     add({rk, "*001", day(2024, 1, 5), "A1", 10, 100, "001", "S1"});
     add({rk, "*002", day(2024, 1, 6), "A1", 2, 20, "001", "S1"});
-    Line cancelled{rk, "*001", day(2024, 1, 7), "A1", 50, 500, "001", "S1"};
+    DocumentLine cancelled{rk, "*001", day(2024, 1, 7), "A1", 50, 500, "001", "S1"};
     cancelled.cancel = true;
     add(cancelled);
     add({rk, "*001", day(2024, 2, 1), "A1", 7, 7, "001", "S1"}); // after the period
@@ -251,7 +195,7 @@ TEST_P(MovementReportTest, SameAsReferenceOnRandomDocuments) {
                     {"ZzcxList", {"*007", "*008", "*009", "*010"}}};
     for (int i = 0; i < 240; ++i) {
         const auto &family = families[i % 4];
-        Line l;
+        DocumentLine l;
         l.table = QLatin1String(family.table);
         l.code = pick(family.codes);
         l.date = QDateTime(QDate(2024, 1, 1).addDays(random.bounded(70)),
