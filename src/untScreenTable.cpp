@@ -5,6 +5,8 @@
 #include "untCkList.h"
 #include "untClientList.h"
 #include "untCkthList.h"
+#include "untCktj.h"
+#include "untCktj2.h"
 #include "untCorp.h"
 #include "untEmployeeList.h"
 #include "untGRSZ.h"
@@ -21,11 +23,17 @@
 #include "untRecords.h"
 #include "untRkList.h"
 #include "untRktcList.h"
+#include "untRktj.h"
+#include "untRktj2.h"
 #include "untScreenRegistry.h"
+#include "untTptj.h"
+#include "untTptj2.h"
 #include "untVerConvert.h"
 #include "untWlList.h"
 #include "untZzcxList.h"
 #include "unttpList.h"
+#include "untZzcxtj.h"
+#include "untZzcxtj2.h"
 
 #include <vector>
 
@@ -69,6 +77,14 @@ const std::vector<ScreenEntry> &screenTable() {
         DialogScreen<TfrmKccsh>("acKccsh"),
         ChildScreen<TfrmKcdqb>("acKcdqb"),
         ChildScreen<TfrmKcl>("acKcl"),
+        ChildScreen<TfrmRktj>("acRktj"),
+        ChildScreen<TfrmRktj2>("acRktj2"),
+        ChildScreen<TfrmCktj>("acCktj"),
+        ChildScreen<TfrmCktj2>("acCktj2"),
+        ChildScreen<TfrmTptj>("acTptj"),
+        ChildScreen<TfrmTptj2>("acTptj2"),
+        ChildScreen<TfrmZzcxtj>("acZzcxtj"),
+        ChildScreen<TfrmZzcxtj2>("acZzcxtj2"),
     };
     return rows;
 }

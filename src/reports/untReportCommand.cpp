@@ -5,6 +5,8 @@
 #include "untDb.h"
 #include "untDisplayFormat.h"
 #include "untLinkStore.h"
+#include "untMovementReportBase.h"
+#include "untMovementReports.h"
 #include "untPrint.h"
 #include "untRecords.h"
 #include "untReportPreview.h"
@@ -48,7 +50,31 @@ const ReportKind *reportKind(const QString &name) {
     for (const ReportKind &k : kinds)
         if (name == QLatin1String(k.name))
             return &k;
+    // The movement reports: the period, their filters and, for a summary, the grouping.
+    static const std::vector<ReportKind> movements = [] {
+        std::vector<ReportKind> out;
+        for (const MovementReport &r : MovementReports()) {
+            QStringList options{QStringLiteral("from"), QStringLiteral("to")};
+            for (const MovementFilter &f : r.filters)
+                options << f.key;
+            if (r.grouped)
+                options << QStringLiteral("group");
+            out.push_back({nullptr, nullptr, options});
+        }
+        return out;
+    }();
+    for (int i = 0; i < MovementReports().size(); ++i)
+        if (name == MovementReports().at(i).name)
+            return &movements[size_t(i)];
     return nullptr;
+}
+
+QString reportNames() {
+    QStringList names{QStringLiteral("stock"), QStringLiteral("shortage"), QStringLiteral("balance-detail"),
+                      QStringLiteral("balance-summary")};
+    for (const MovementReport &r : MovementReports())
+        names << r.name;
+    return names.join(QStringLiteral(", "));
 }
 
 QDate parseDate(const QString &text) {
@@ -114,7 +140,51 @@ std::unique_ptr<Database> openDatabase() {
     return db;
 }
 
+// The movement report's query; a filter value must be one of its box's items.
+MovementQuery movementQuery(Database &db, const MovementReport &r, const ReportCommand &c) {
+    MovementQuery q{c.from, c.to, c.filters, r.grouped ? r.defaultGrouping : 0};
+    if (!c.group.isEmpty())
+        q.grouping = r.groupingIndex(c.group);
+    for (auto it = c.filters.begin(); it != c.filters.end(); ++it) {
+        const MovementFilter *f = r.filter(it.key());
+        bool known = f->fixed.contains(it.value());
+        if (!f->listSql.isEmpty()) {
+            QSqlQuery items = db.exec(f->listSql);
+            while (!known && items.next())
+                known = items.value(0).toString().compare(it.value(), Qt::CaseInsensitive) == 0;
+        }
+        if (!known)
+            throw CommandFailure(QStringLiteral("%1 %2 不存在").arg(f->label, it.value()), 2);
+    }
+    return q;
+}
+
+// The box texts of the printout's filter line: the chosen item's name, or the "all" item.
+QMap<QString, QString> movementFilterTexts(Database &db, const MovementReport &r, const ReportCommand &c) {
+    QMap<QString, QString> texts;
+    for (const MovementFilter &f : r.filters) {
+        const QString value = c.filters.value(f.key);
+        texts.insert(f.key, f.allText);
+        if (value.isEmpty())
+            continue;
+        if (f.listSql.isEmpty()) {
+            texts.insert(f.key, value);
+            continue;
+        }
+        QSqlQuery items = db.exec(f.listSql);
+        while (items.next())
+            if (items.value(0).toString().compare(value, Qt::CaseInsensitive) == 0)
+                texts.insert(f.key, items.value(1).toString());
+    }
+    return texts;
+}
+
 StockReportResult compute(Database &db, const ReportCommand &c) {
+    if (const MovementReport *movement = FindMovementReport(c.name)) {
+        const MovementQuery q = movementQuery(db, *movement, c);
+        return RunStockReport(db, MovementReportSql(*movement, q, db.dialect()),
+                              MovementReportFields(*movement, q.grouping));
+    }
     requireExists(db, "select count(*) from Ck where ID = ?", c.warehouseId, QStringLiteral("仓库"));
     requireExists(db, "select count(*) from CodeTree where [Code] = 'Wllb' and ID = ?", c.categoryId,
                   QStringLiteral("物品类别"));
@@ -143,14 +213,22 @@ QByteArray renderPdf(Database &db, const ReportCommand &c, const StockReportResu
     for (const QVector<QVariant> &row : result.rows)
         table->appendRow(row);
     Report report;
-    const QString templateName = QString::fromLatin1(reportKind(c.name)->templateName);
+    const MovementReport *movement = FindMovementReport(c.name);
+    const QString templateName =
+        movement ? movement->templateName : QString::fromLatin1(reportKind(c.name)->templateName);
     if (!report.loadFromFile(ReportTemplatePath(templateName)))
         throw CommandFailure(QStringLiteral("无法读取报表模板 %1").arg(ReportTemplatePath(templateName)), 1);
     report.setDataSet(QString::fromLatin1(kMasterDataSet), std::shared_ptr<const ReportDataSource>(table));
     report.setMemoText(QStringLiteral("mmoCorpName"),
                        db.scalar(QStringLiteral("select CorpName from Corp")).toString());
     ReportFormats formats;
-    if (c.name == QLatin1String("stock")) {
+    if (movement) {
+        if (movement->grouped)
+            report.setMemoText(QStringLiteral("mmoFieldCaption"), result.fields.first().caption);
+        report.setMemoText(QStringLiteral("mmoInfo"),
+                           MovementInfoText(*movement, c.from, c.to, movementFilterTexts(db, *movement, c)));
+        formats = MovementReportNumberFormats(*movement);
+    } else if (c.name == QLatin1String("stock")) {
         formats = DocumentNumberFormats();
     } else if (c.name == QLatin1String("shortage")) {
         formats = ShortageNumberFormats();
@@ -219,12 +297,11 @@ bool ParseReportCommand(const QStringList &args, const QDate &today, ReportComma
         return false;
     };
     if (args.isEmpty())
-        return fail(QStringLiteral("缺少报表名称 (stock, shortage, balance-detail, balance-summary)"));
+        return fail(QStringLiteral("缺少报表名称 (%1)").arg(reportNames()));
     c->name = args.first();
     const ReportKind *kind = reportKind(c->name);
     if (!kind)
-        return fail(QStringLiteral("未知的报表: %1 (可用: stock, shortage, balance-detail, balance-summary)")
-                        .arg(c->name));
+        return fail(QStringLiteral("未知的报表: %1 (可用: %2)").arg(c->name, reportNames()));
     c->from = QDate(today.year(), today.month(), 1);
     c->to = today;
     for (int i = 1; i < args.size(); ++i) {
@@ -258,6 +335,19 @@ bool ParseReportCommand(const QStringList &args, const QDate &today, ReportComma
             if (!date.isValid())
                 return fail(QStringLiteral("无效的日期: %1 (格式 yyyy-mm-dd)").arg(value));
             (option == QLatin1String("from") ? c->from : c->to) = date;
+        } else if (const MovementReport *movement = FindMovementReport(c->name)) {
+            if (option == QLatin1String("group")) {
+                if (movement->groupingIndex(value) < 0) {
+                    QStringList keys;
+                    for (const MovementGrouping &g : movement->groupings)
+                        keys << g.key;
+                    return fail(QStringLiteral("未知的汇总方式: %1 (可用: %2)")
+                                    .arg(value, keys.join(QStringLiteral(", "))));
+                }
+                c->group = value;
+            } else {
+                c->filters.insert(option, value);
+            }
         } else if (option == QLatin1String("warehouse")) {
             c->warehouseId = value;
         } else if (option == QLatin1String("category")) {

@@ -2,16 +2,20 @@
 
 #include "untStockReports.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 // The command line of the reports:
 //   warv [--home DIR] report NAME [--from DATE] [--to DATE] [--warehouse ID] [--category ID]
 //        [--find TEXT] [--format csv|json|pdf] [--out FILE]
-// NAME is stock, shortage, balance-detail or balance-summary. It prints the rows and columns the
-// report's screen shows: csv as the grid displays them, json with unrounded numbers and null for
-// empty values, pdf through the report's template. Any bad name, date or option, or a missing
-// database, gives a message on standard error and a non-zero exit status, and nothing is written.
+// NAME is stock, shortage, balance-detail or balance-summary, or one of the movement reports
+// (receipt-, issue-, transfer-, assembly- -detail or -summary) with their own filter options
+// (--supplier, --client, --item, --handler, --kind, --out-warehouse, --in-warehouse ...) and, for a
+// summary, --group (date, supplier, warehouse, item, unit, specs, handler, creator ...). It prints the rows
+// and columns the report's screen shows: csv as the grid displays them, json with unrounded numbers and null
+// for empty values, pdf through the report's template. Any bad name, date or option, or a missing database,
+// gives a message on standard error and a non-zero exit status, and nothing is written.
 
 // True when the arguments ask for the report command (the first argument that is not --home and
 // its value is "report").
@@ -25,6 +29,8 @@ struct ReportCommand {
     QDate from, to;
     QString warehouseId, categoryId, find;
     bool findGiven = false;
+    QMap<QString, QString> filters; // movement reports: filter key -> ID (or kind text)
+    QString group;                  // movement summaries: the grouping key
     QString format = QStringLiteral("csv");
     QString out;
 };

@@ -146,9 +146,7 @@ void TfrmStockReportBase::grdMasterTitleBtnClick(int column) {
 #include <QMenu>
 #include <QToolButton>
 
-namespace {
-
-QComboBox *filterCombo(QWidget *owner, const char *name, bool visible) {
+QComboBox *FilterCombo(QWidget *owner, const char *name, bool visible) {
     auto *combo = new QComboBox(owner);
     combo->setObjectName(QString::fromLatin1(name));
     combo->setVisible(visible);
@@ -165,23 +163,19 @@ QComboBox *filterCombo(QWidget *owner, const char *name, bool visible) {
     return combo;
 }
 
-// Fills a visible combo box and its hidden ID partner, with the "all" item first.
-void fillFilter(const QString &sql, QComboBox *names, QComboBox *ids, const QString &allText) {
+void FillFilter(const QString &sql, QComboBox *names, QComboBox *ids, const QString &allText) {
     FillComboBoxes(sql, {}, {ids, names});
     ids->insertItem(0, QStringLiteral("-1"));
     names->insertItem(0, allText);
     names->setCurrentIndex(0);
 }
 
-// The chosen ID: only an item above the first counts, and only while its text is shown.
-QString chosenId(const QComboBox *names, const QComboBox *ids) {
+QString ChosenId(const QComboBox *names, const QComboBox *ids) {
     const int index = names->currentIndex();
     if (index <= 0 || names->currentText() != names->itemText(index))
         return {};
     return ids->itemText(index);
 }
-
-} // namespace
 
 TfrmInOutReportBase::TfrmInOutReportBase(QWidget *parent, const QString &caption, const QString &updateTable,
                                          const QVector<ReportField> &fields, const QString &exportCaption)
@@ -200,12 +194,12 @@ TfrmInOutReportBase::TfrmInOutReportBase(QWidget *parent, const QString &caption
     dtp2->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     bar->addWidget(dtp2);
     bar->addWidget(new QLabel(QStringLiteral("仓库"), this));
-    cbbName = filterCombo(this, "cbbName", true);
-    cbbID = filterCombo(this, "cbbID", false);
+    cbbName = FilterCombo(this, "cbbName", true);
+    cbbID = FilterCombo(this, "cbbID", false);
     bar->addWidget(cbbName);
     bar->addWidget(new QLabel(QStringLiteral("类别"), this));
-    cbbLBName = filterCombo(this, "cbbLBName", true);
-    cbbLBID = filterCombo(this, "cbbLBID", false);
+    cbbLBName = FilterCombo(this, "cbbLBName", true);
+    cbbLBID = FilterCombo(this, "cbbLBID", false);
     bar->addWidget(cbbLBName);
     btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
@@ -224,9 +218,9 @@ TfrmInOutReportBase::TfrmInOutReportBase(QWidget *parent, const QString &caption
 void TfrmInOutReportBase::FormShow() {
     AddYearMonthPresets(pmDate, CurrentDateTime().date(), [this](QAction *item) { ApplyDatePreset(item); });
     RunGuarded([this] {
-        fillFilter(QStringLiteral(" select ID, Name from [CK] "), cbbName, cbbID,
+        FillFilter(QStringLiteral(" select ID, Name from [CK] "), cbbName, cbbID,
                    QStringLiteral("<--全部仓库-->"));
-        fillFilter(
+        FillFilter(
             QStringLiteral(" select ID , Name from CodeTree where [Code] = 'Wllb' order by Parent, ID "),
             cbbLBName, cbbLBID, QStringLiteral("<--全部类别-->"));
         dtp1->setDate(FirstDayOfMonth());
@@ -236,7 +230,7 @@ void TfrmInOutReportBase::FormShow() {
 }
 
 InOutPeriod TfrmInOutReportBase::period() const {
-    return {dtp1->date(), dtp2->date(), chosenId(cbbName, cbbID), chosenId(cbbLBName, cbbLBID)};
+    return {dtp1->date(), dtp2->date(), ChosenId(cbbName, cbbID), ChosenId(cbbLBName, cbbLBID)};
 }
 
 QString TfrmInOutReportBase::infoText() const {

@@ -66,6 +66,14 @@ class QDateEdit;
 class QToolButton;
 class QMenu;
 
+// A filter box: visible ones are editable, and leaving one with a text that is none of its items
+// clears it; the hidden ones hold the IDs at the same index.
+QComboBox *FilterCombo(QWidget *owner, const char *name, bool visible);
+// Fills a visible combo box and its hidden ID partner from (ID, Name) rows, with the "all" item first.
+void FillFilter(const QString &sql, QComboBox *names, QComboBox *ids, const QString &allText);
+// The chosen ID: only an item above the first counts, and only while its text is shown.
+QString ChosenId(const QComboBox *names, const QComboBox *ids);
+
 // The in-out-balance screens: the period and the warehouse and category filters, the date presets,
 // and the printout heading mmoInfo.
 class TfrmInOutReportBase : public TfrmStockReportBase {

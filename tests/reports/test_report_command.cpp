@@ -1,3 +1,4 @@
+#include "MovementDocuments.h"
 #include "TestDatabase.h"
 #include "untLinkStore.h"
 #include "untPosting.h"
@@ -115,6 +116,50 @@ TEST_P(ReportCommandTest, CsvShowsTheDisplayedTextsAndPdfUsesTheTemplate) {
     EXPECT_TRUE(file.read(5) == "%PDF-");
 }
 
+TEST_P(ReportCommandTest, MovementReportsWithFiltersAndGrouping) {
+    db().exec(QStringLiteral("insert into Client (ID, [Type], Name) values ('S1', ?, '宏达')"),
+              {QStringLiteral("供应商")});
+    const QString rk = QStringLiteral("WlrkList");
+    AddDocumentLine(db(), {rk, "*001", QDateTime(QDate(2024, 3, 2), QTime(0, 0)), "A", 3, 10, "001", "S1"},
+                    1);
+    AddDocumentLine(db(), {rk, "*002", QDateTime(QDate(2024, 3, 4), QTime(0, 0)), "A", 1, 2.5, "001", "S1"},
+                    2);
+    AddDocumentLine(db(), {rk, "*001", QDateTime(QDate(2024, 3, 4), QTime(0, 0)), "B", 1, 1, "001", ""}, 3);
+    const QStringList march{QStringLiteral("--from"), QStringLiteral("2024-03-01"), QStringLiteral("--to"),
+                            QStringLiteral("2024-03-31")};
+
+    const Outcome byDate = run(QStringList{QStringLiteral("receipt-summary")} + march +
+                               QStringList{QStringLiteral("--group"), QStringLiteral("date"),
+                                           QStringLiteral("--format"), QStringLiteral("json")});
+    ASSERT_EQ(byDate.status, 0) << byDate.err.toStdString();
+    const QJsonArray rows = QJsonDocument::fromJson(byDate.out).array();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.at(1).toObject().value(QStringLiteral("X1")).toString(), QStringLiteral("2024-03-04"));
+    EXPECT_DOUBLE_EQ(rows.at(1).toObject().value(QStringLiteral("OutMoney")).toDouble(), 2.5);
+    EXPECT_TRUE(rows.at(0).toObject().value(QStringLiteral("OutAmount")).isNull());
+    EXPECT_DOUBLE_EQ(rows.at(0).toObject().value(QStringLiteral("EndUnitPrice")).toDouble(), 10.0 / 3);
+
+    const Outcome detail = run(
+        QStringList{QStringLiteral("receipt-detail"), QStringLiteral("--supplier"), QStringLiteral("S1")} +
+        march);
+    ASSERT_EQ(detail.status, 0) << detail.err.toStdString();
+    const QStringList lines = QString::fromUtf8(detail.out).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0),
+              QStringLiteral(
+                  "物品编码,物品名称,规格,单位,入库数量,入库金额,退库数量,退库金额,实入数量,单价,实入金额"));
+    EXPECT_EQ(lines.at(1), QStringLiteral("A,\"螺钉, 大\",,,3,10.00,1,2.50,2,3.75,7.50"));
+
+    const QString pdf = m_home.filePath(QStringLiteral("rk4.pdf"));
+    const Outcome p = run(QStringList{QStringLiteral("receipt-summary"), QStringLiteral("--format"),
+                                      QStringLiteral("pdf"), QStringLiteral("--out"), pdf} +
+                          march);
+    ASSERT_EQ(p.status, 0) << p.err.toStdString();
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5) == "%PDF-");
+}
+
 TEST_P(ReportCommandTest, BadArgumentsAndMissingDatabasesWriteNothing) {
     const QString out = m_home.filePath(QStringLiteral("out.csv"));
     QTemporaryDir empty;
@@ -134,6 +179,11 @@ TEST_P(ReportCommandTest, BadArgumentsAndMissingDatabasesWriteNothing) {
           QStringLiteral("--warehouse"), QStringLiteral("001")},
          {}},
         {{QStringLiteral("stock")}, empty.path()},
+        {{QStringLiteral("receipt-summary"), QStringLiteral("--group"), QStringLiteral("client")}, {}},
+        {{QStringLiteral("receipt-detail"), QStringLiteral("--group"), QStringLiteral("date")}, {}},
+        {{QStringLiteral("receipt-detail"), QStringLiteral("--supplier"), QStringLiteral("S9")}, {}},
+        {{QStringLiteral("assembly-detail"), QStringLiteral("--kind"), QStringLiteral("入库单")}, {}},
+        {{QStringLiteral("transfer-summary"), QStringLiteral("--category"), QStringLiteral("01")}, {}},
     };
     for (const Case &c : cases) {
         const Outcome r = run(c.args + QStringList{QStringLiteral("--out"), out}, c.home);

@@ -1,0 +1,4 @@
+#include "untCktj.h"
+
+TfrmCktj::TfrmCktj(QWidget *parent)
+    : TfrmMovementReportBase(parent, *FindMovementReport(QStringLiteral("issue-detail"))) {}

@@ -1,0 +1,4 @@
+#include "untZzcxtj2.h"
+
+TfrmZzcxtj2::TfrmZzcxtj2(QWidget *parent)
+    : TfrmMovementReportBase(parent, *FindMovementReport(QStringLiteral("assembly-summary"))) {}
