@@ -2,12 +2,15 @@
 
 #include "untDBInit.h"
 #include "untDM.h"
+#include "untIntegrity.h"
 #include "untLinkStore.h"
 #include "untRecords.h"
+#include "untSchema.h"
 #include "untStartup.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <exception>
@@ -121,6 +124,68 @@ int runLink(const CommandContext &c) {
     return 0;
 }
 
+// ---- check, rebuild -------------------------------------------------------------------------
+
+// The database the connection settings name, or nullptr with the reason printed.
+std::unique_ptr<Database> openConfiguredDatabase(QTextStream &err) {
+    const LinkStore store(LinkStore::defaultPath());
+    if (!store.exists()) {
+        err << "找不到连接设置文件: " << QDir::toNativeSeparators(store.path()) << Qt::endl;
+        return nullptr;
+    }
+    TfrmDM::ReadConnectionSettings();
+    if (DBLink().DBKind != 1 && !QFileInfo(TfrmDM::AccessDataFile()).isFile()) {
+        err << "数据库不存在: " << QDir::toNativeSeparators(TfrmDM::AccessDataFile()) << Qt::endl;
+        return nullptr;
+    }
+    std::unique_ptr<Database> db;
+    try {
+        db = Database::open(TfrmDM::BuildConnectionSpec(), QStringLiteral("ScriptCommand"));
+    } catch (const DbError &e) {
+        err << "连接数据库失败: " << e.message() << Qt::endl;
+        return nullptr;
+    }
+    if (!schema::hasSchema(*db)) {
+        err << "数据库中没有本程序的数据表" << Qt::endl;
+        return nullptr;
+    }
+    schema::migrate(*db);
+    return db;
+}
+
+int runCheck(const CommandContext &c) {
+    const std::unique_ptr<Database> db = openConfiguredDatabase(c.err);
+    if (!db)
+        return 1;
+    const IntegrityReport report = CheckIntegrity(*db);
+    if (!report.ok) {
+        c.err << report.error << Qt::endl;
+        return 1;
+    }
+    for (const QString &line : report.differences)
+        c.out << line << Qt::endl;
+    if (!report.differences.isEmpty()) {
+        c.err << "发现 " << report.differences.size() << " 处不一致 (可用 rebuild 按单据重建库存)"
+              << Qt::endl;
+        return 3;
+    }
+    c.out << "检查完毕, 未发现不一致" << Qt::endl;
+    return 0;
+}
+
+int runRebuild(const CommandContext &c) {
+    const std::unique_ptr<Database> db = openConfiguredDatabase(c.err);
+    if (!db)
+        return 1;
+    const MaintenanceResult result = RebuildStockFromDocuments(*db);
+    if (!result.ok) {
+        c.err << result.error << Qt::endl;
+        return 1;
+    }
+    c.out << "已按单据及期初库存重建库存余额、库存流水和月结余额 (" << result.rows << " 笔)" << Qt::endl;
+    return 0;
+}
+
 // ---- the table --------------------------------------------------------------------------------
 
 std::vector<ScriptCommand> buildCommands() {
@@ -147,6 +212,18 @@ std::vector<ScriptCommand> buildCommands() {
                              QStringLiteral("NAME")),
           QCommandLineOption(QStringLiteral("user"), QStringLiteral("登录用户"), QStringLiteral("U"))},
          runLink});
+    all.push_back({QStringLiteral("check"),
+                   ScriptCommand::Form::Word,
+                   {},
+                   QStringLiteral("核对库存余额、库存流水、月结余额与单据是否一致, 列出每处不一致"),
+                   {},
+                   runCheck});
+    all.push_back({QStringLiteral("rebuild"),
+                   ScriptCommand::Form::Word,
+                   {},
+                   QStringLiteral("按单据及期初库存重建库存余额、库存流水和月结余额"),
+                   {},
+                   runRebuild});
     return all;
 }
 

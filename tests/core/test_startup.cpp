@@ -380,4 +380,29 @@ TEST_F(StartupTest, ScriptedInstallCreatesTheServerDatabase) {
     admin->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
 }
 
+TEST_F(StartupTest, CheckCommandNamesDamageAndRebuildRepairsIt) {
+    ASSERT_EQ(runProgram({QStringLiteral("--link"), QStringLiteral("sqlite")}).first, 0);
+    ASSERT_EQ(runProgram({QStringLiteral("--init"), QStringLiteral("--admin-password"), QStringLiteral("pw")})
+                  .first,
+              0);
+    EXPECT_EQ(runProgram({QStringLiteral("check")}).first, 0);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
+        db.setDatabaseName(file(QStringLiteral("Data/WARV.DB3")));
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec(QStringLiteral("insert into WlKcl (WarehouseID, StuffID, [Amount], [Money]) "
+                                          "values ('01', 'X1', 5, 1)"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
+    const auto [failed, report] = runProgram({QStringLiteral("check")});
+    EXPECT_NE(failed, 0);
+    EXPECT_TRUE(report.contains(QStringLiteral("库存余额 仓库 01 物品 X1"))) << report.toStdString();
+    EXPECT_EQ(runProgram({QStringLiteral("rebuild")}).first, 0);
+    EXPECT_EQ(runProgram({QStringLiteral("check")}).first, 0);
+    EXPECT_NE(runProgram({QStringLiteral("--home"), m_home.path() + QStringLiteral("/none"),
+                          QStringLiteral("check")})
+                  .first,
+              0);
+}
+
 } // namespace
