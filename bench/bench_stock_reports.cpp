@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -32,6 +33,15 @@ qint64 timed(const std::function<void()> &work) {
     t.start();
     work();
     return t.elapsed();
+}
+
+// Processor time this process spent on the work, in ms. The machines the benchmark runs on are
+// often shared: the wall-clock time then mostly measures the other processes, this does not. On
+// SQLite it covers the database work too; on PostgreSQL only the client's share.
+qint64 cpuTimed(const std::function<void()> &work, qint64 *wallMs) {
+    const std::clock_t start = std::clock();
+    *wallMs = timed(work);
+    return static_cast<qint64>((std::clock() - start) * 1000.0 / CLOCKS_PER_SEC);
 }
 
 // Category of an item: one of the 180 sub-categories.
@@ -210,27 +220,32 @@ void runBackend(BenchDatabase::Backend backend, qint64 ledgerRows, bool withRefe
     {
         // Where the time of a month goes: the statement alone, then fetching its rows.
         const SqlFragment statement = PrepareInOutDetail(db, middle);
-        const qint64 sqlMs = timed([&] {
-            db.scalar(QStringLiteral("select count(*) from (") + statement.sql + QStringLiteral(") x"),
-                      statement.values);
-        });
-        std::printf("  detail, month in the middle: statement alone %lld ms\n",
-                    static_cast<long long>(sqlMs));
+        qint64 sqlMs = 0;
+        const qint64 sqlCpuMs = cpuTimed(
+            [&] {
+                db.scalar(QStringLiteral("select count(*) from (") + statement.sql + QStringLiteral(") x"),
+                          statement.values);
+            },
+            &sqlMs);
+        std::printf("  detail, month in the middle: statement alone %lld ms (cpu %lld ms)\n",
+                    static_cast<long long>(sqlMs), static_cast<long long>(sqlCpuMs));
     }
-    std::printf("  %-30s %8s %10s %10s %8s %s\n", "report", "rows", "program", "reference", "speed-up",
-                "numbers");
+    std::printf("  %-30s %8s %10s %10s %10s %10s %8s %s\n", "report", "rows", "program", "(cpu)", "reference",
+                "(cpu)", "speed-up", "numbers");
     for (const Line &line : lines) {
         StockReportResult program, expected;
-        const qint64 ms = timed([&] { program = line.program(); });
+        qint64 ms = 0, refMs = 0;
+        const qint64 cpuMs = cpuTimed([&] { program = line.program(); }, &ms);
         if (!withReference) {
-            std::printf("  %-30s %8d %8lld ms\n", line.what, int(program.rows.size()),
-                        static_cast<long long>(ms));
+            std::printf("  %-30s %8d %7lld ms %7lld ms\n", line.what, int(program.rows.size()),
+                        static_cast<long long>(ms), static_cast<long long>(cpuMs));
             std::fflush(stdout);
             continue;
         }
-        const qint64 refMs = timed([&] { expected = line.reference(); });
-        std::printf("  %-30s %8d %8lld ms %7lld ms %7.1fx %s\n", line.what, int(program.rows.size()),
-                    static_cast<long long>(ms), static_cast<long long>(refMs),
+        const qint64 refCpuMs = cpuTimed([&] { expected = line.reference(); }, &refMs);
+        std::printf("  %-30s %8d %7lld ms %7lld ms %7lld ms %7lld ms %7.1fx %s\n", line.what,
+                    int(program.rows.size()), static_cast<long long>(ms), static_cast<long long>(cpuMs),
+                    static_cast<long long>(refMs), static_cast<long long>(refCpuMs),
                     ms > 0 ? double(refMs) / ms : 0.0,
                     sameNumbers(program, expected) ? "identical" : "DIFFERENT");
         std::fflush(stdout);
