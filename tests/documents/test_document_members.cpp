@@ -294,6 +294,29 @@ TEST_P(DocumentMembersTest, AssemblyTakesThePartsOutAndBringsTheProductInOneWare
     expectStockInvariant();
 }
 
+// Lines without an item are never written: one added and left untouched, one with only a quantity,
+// in the single grid of a receipt and in both grids of an assembly.
+TEST_P(DocumentMembersTest, LinesWithoutAnItemAreDroppedAtSave) {
+    TfrmDocEdit *rk = newDocument<TfrmRkList>();
+    fillHeader(rk, "01", "S01");
+    typeLine(rk, "A1", 2);
+    rk->AQryList->append();
+    rk->AQryList->setValue(QStringLiteral("Amount"), 5); // a quantity, no item
+    rk->AQryList->append();                              // untouched, still being edited
+    ASSERT_TRUE(save(rk)) << testMessages().lastText().toStdString();
+    EXPECT_EQ(scalar("select count(*) from WlrkList").toInt(), 1);
+    EXPECT_DOUBLE_EQ(scalar("select [Amount] from WlrkMaster").toDouble(), 2);
+
+    TfrmDocEdit *zz = newAssembly(false); // each grid starts with an untouched line
+    zz->edtWarehouse->chooseKey(QStringLiteral("01"));
+    typeInto(zz->AQryList, "A1", 1);
+    zz->AQryList->append();
+    ASSERT_TRUE(save(zz)) << testMessages().lastText().toStdString();
+    EXPECT_EQ(scalar("select count(*) from ZzcxList").toInt(), 1);
+    EXPECT_DOUBLE_EQ(balance("01", "A1"), 1);
+    expectStockInvariant();
+}
+
 TEST_P(DocumentMembersTest, AFailedAssemblySaveWritesNoneOfTheDocument) {
     plantFailure("ZzcxList", "new.[Code] = '*008'");
     const QString before = fullSnapshot();
