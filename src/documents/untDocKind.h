@@ -107,6 +107,14 @@ struct DocumentKind {
     QStringList chineseInputs; // {"edtLinkman", "edtAdd"}
 
     // Captions derived from the title.
+    // A member without a business partner (transfer, assembly): no partner box, column or picker.
+    void dropPartner() {
+        partnerField.clear();
+        partnerNameField.clear();
+        partnerType.clear();
+        partnerLabel.clear();
+        partnerPickerTag.clear();
+    }
     QString newCaption() const { return title + QStringLiteral("[新增]"); }
     QString caption(const QString &number) const {
         return title + QLatin1Char('[') + number + QLatin1Char(']');

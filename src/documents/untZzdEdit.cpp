@@ -12,11 +12,7 @@ const DocumentKind &AssemblyKind() {
         k.code = QStringLiteral("*007");
         k.headerHasCode = false;
         k.kindValue = QStringLiteral("组装单");
-        k.partnerField.clear();
-        k.partnerNameField.clear();
-        k.partnerType.clear();
-        k.partnerLabel.clear();
-        k.partnerPickerTag.clear();
+        k.dropPartner();
         k.employeeLabel = QStringLiteral("经办人:");
         k.employeeColumn = QStringLiteral("经办人");
         k.listDateLabel = QStringLiteral("日期从");

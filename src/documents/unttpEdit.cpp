@@ -14,11 +14,7 @@ const DocumentKind &TransferKind() {
         k.lineTable = QStringLiteral("WltpList");
         k.code = QStringLiteral("*005");
         k.headerHasCode = false;
-        k.partnerField.clear();
-        k.partnerNameField.clear();
-        k.partnerType.clear();
-        k.partnerLabel.clear();
-        k.partnerPickerTag.clear();
+        k.dropPartner();
         k.warehouseField = QStringLiteral("OutWarehouseID");
         k.warehouseNameField = QStringLiteral("OutWarehouseName");
         k.warehouseLabel = QStringLiteral("调出:");

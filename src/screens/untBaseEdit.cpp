@@ -227,7 +227,14 @@ TfrmEditorBase *OpenEditor(TfrmBase *owner, const EditorOpening &opening,
     if (opening.mode != TfrmEditorBase::omNew) {
         if (TfrmBase *open = TfrmBase::findScreen(opening.caption)) {
             open->bringToFront();
-            return qobject_cast<TfrmEditorBase *>(open);
+            auto *editor = qobject_cast<TfrmEditorBase *>(open);
+            // The record's window is already open, e.g. the one that just saved it and now only
+            // browses: modifying starts there, as in a window opened for it, so that 编辑/删除 work.
+            if (editor && opening.mode == TfrmEditorBase::omEdit)
+                if (TDataSet *master = editor->masterDataSet();
+                    master && master->active() && !master->isEmpty() && !master->editing())
+                    master->edit();
+            return editor;
         }
     }
     TfrmEditorBase *editor = create();

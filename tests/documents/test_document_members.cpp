@@ -165,6 +165,40 @@ TEST_P(DocumentMembersTest, TransferMovesStockBetweenTwoDifferentWarehouses) {
     expectStockInvariant();
 }
 
+// After a save the window only browses; 修改 on the list for that document brings the same window
+// up in modification, where 删除 asks and deletes, as in a window the list opened for it.
+TEST_P(DocumentMembersTest, ModifyingTheDocumentJustSavedInItsWindowAllowsDeletingIt) {
+    for (const bool transfer : {false, true}) {
+        SCOPED_TRACE(transfer ? "transfer" : "receipt");
+        TfrmDocEdit *doc = transfer ? newTransfer("01", "02") : newDocument<TfrmRkList>();
+        if (!transfer)
+            fillHeader(doc, "01", "S01");
+        typeLine(doc, "A1", 3);
+        ASSERT_TRUE(save(doc)) << testMessages().lastText().toStdString();
+        EXPECT_FALSE(action(doc, "btnDel")->isEnabled()); // after a save: 新增, 打印, 退出
+
+        auto *list = static_cast<TfrmDocList *>(doc->ownerScreen());
+        ASSERT_TRUE(
+            list->AQryMaster->locate(QStringLiteral("ID"), doc->AQryMaster->value(QStringLiteral("ID"))));
+        ASSERT_EQ(list->OpenEditor(TfrmEditorBase::omEdit), doc);
+        EXPECT_TRUE(doc->Editing);
+        ASSERT_TRUE(action(doc, "btnDel")->isEnabled());
+        testMessages().clear();
+        testMessages().script({mbYes});
+        action(doc, "btnDel")->trigger();
+        ASSERT_EQ(testMessages().shown().size(), 1);
+        EXPECT_EQ(testMessages().lastText(), text("删除数据后不可恢复,确定要删除数据吗?"));
+        EXPECT_DOUBLE_EQ(balance("01", "A1"), 0);
+        EXPECT_DOUBLE_EQ(balance("02", "A1"), 0);
+        EXPECT_EQ(scalar("select count(*) from WltpList").toInt() +
+                      scalar("select count(*) from WlrkList").toInt(),
+                  0);
+        expectStockInvariant();
+        list->closeScreen();
+        settle();
+    }
+}
+
 // Two workstations transfer the last units out of one warehouse at once: one succeeds.
 TEST_P(DocumentMembersTest, TwoTransfersCannotBothTakeTheLastUnits) {
     if (!isPostgres())
@@ -257,6 +291,29 @@ TEST_P(DocumentMembersTest, AssemblyTakesThePartsOutAndBringsTheProductInOneWare
     EXPECT_DOUBLE_EQ(balance("01", "A2"), 0);
     EXPECT_EQ(scalar("select count(*) from ZzcxList where Kind = '组装单'").toInt(), 0);
     EXPECT_EQ(scalar("select count(*) from ZzcxList where Kind = '拆卸单'").toInt(), 2);
+    expectStockInvariant();
+}
+
+// Lines without an item are never written: one added and left untouched, one with only a quantity,
+// in the single grid of a receipt and in both grids of an assembly.
+TEST_P(DocumentMembersTest, LinesWithoutAnItemAreDroppedAtSave) {
+    TfrmDocEdit *rk = newDocument<TfrmRkList>();
+    fillHeader(rk, "01", "S01");
+    typeLine(rk, "A1", 2);
+    rk->AQryList->append();
+    rk->AQryList->setValue(QStringLiteral("Amount"), 5); // a quantity, no item
+    rk->AQryList->append();                              // untouched, still being edited
+    ASSERT_TRUE(save(rk)) << testMessages().lastText().toStdString();
+    EXPECT_EQ(scalar("select count(*) from WlrkList").toInt(), 1);
+    EXPECT_DOUBLE_EQ(scalar("select [Amount] from WlrkMaster").toDouble(), 2);
+
+    TfrmDocEdit *zz = newAssembly(false); // each grid starts with an untouched line
+    zz->edtWarehouse->chooseKey(QStringLiteral("01"));
+    typeInto(zz->AQryList, "A1", 1);
+    zz->AQryList->append();
+    ASSERT_TRUE(save(zz)) << testMessages().lastText().toStdString();
+    EXPECT_EQ(scalar("select count(*) from ZzcxList").toInt(), 1);
+    EXPECT_DOUBLE_EQ(balance("01", "A1"), 1);
     expectStockInvariant();
 }
 
