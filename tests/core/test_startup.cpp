@@ -407,9 +407,10 @@ TEST_F(StartupTest, CheckCommandNamesDamageAndRebuildRepairsIt) {
 
 TEST_F(StartupTest, RestoreCommandBringsBackABackupAndRefusesADamagedFile) {
     ASSERT_EQ(runProgram({QStringLiteral("--link"), QStringLiteral("sqlite")}).first, 0);
-    ASSERT_EQ(
-        runProgram({QStringLiteral("--init"), QStringLiteral("--company"), QStringLiteral("备份前")}).first,
-        0);
+    ASSERT_EQ(runProgram({QStringLiteral("--init"), QStringLiteral("--admin-password"), QStringLiteral("pw"),
+                          QStringLiteral("--company"), QStringLiteral("备份前")})
+                  .first,
+              0);
     const auto company = [this] {
         QString name;
         {
