@@ -1,13 +1,17 @@
 #include "untCommands.h"
 
+#include "untBackup.h"
+#include "untConfiguredDatabase.h"
 #include "untDBInit.h"
+#include "untDBMaintenance.h"
 #include "untDM.h"
 #include "untIntegrity.h"
 #include "untLinkStore.h"
 #include "untRecords.h"
-#include "untSchema.h"
+#include "untSettings.h"
 #include "untStartup.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -128,28 +132,10 @@ int runLink(const CommandContext &c) {
 
 // The database the connection settings name, or nullptr with the reason printed.
 std::unique_ptr<Database> openConfiguredDatabase(QTextStream &err) {
-    const LinkStore store(LinkStore::defaultPath());
-    if (!store.exists()) {
-        err << "找不到连接设置文件: " << QDir::toNativeSeparators(store.path()) << Qt::endl;
-        return nullptr;
-    }
-    TfrmDM::ReadConnectionSettings();
-    if (DBLink().DBKind != 1 && !QFileInfo(TfrmDM::AccessDataFile()).isFile()) {
-        err << "数据库不存在: " << QDir::toNativeSeparators(TfrmDM::AccessDataFile()) << Qt::endl;
-        return nullptr;
-    }
-    std::unique_ptr<Database> db;
-    try {
-        db = Database::open(TfrmDM::BuildConnectionSpec(), QStringLiteral("ScriptCommand"));
-    } catch (const DbError &e) {
-        err << "连接数据库失败: " << e.message() << Qt::endl;
-        return nullptr;
-    }
-    if (!schema::hasSchema(*db)) {
-        err << "数据库中没有本程序的数据表" << Qt::endl;
-        return nullptr;
-    }
-    schema::migrate(*db);
+    QString error;
+    std::unique_ptr<Database> db = OpenConfiguredDatabase(QStringLiteral("ScriptCommand"), &error);
+    if (!db)
+        err << error << Qt::endl;
     return db;
 }
 
@@ -183,6 +169,95 @@ int runRebuild(const CommandContext &c) {
         return 1;
     }
     c.out << "已按单据及期初库存重建库存余额、库存流水和月结余额 (" << result.rows << " 笔)" << Qt::endl;
+    return 0;
+}
+
+// ---- backup, restore ------------------------------------------------------------------------
+
+// The archive to write: --out (given the back-end's extension when it lacks it), else a stamped
+// file in the backup directory of the settings.
+QString backupArchivePath(const CommandContext &c, const Database &db) {
+    const QString extension = BackupArchiveExtension(db.kind());
+    QString path = c.parser.value(QStringLiteral("out")).trimmed();
+    if (path.isEmpty())
+        path = BackupDirectory() + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    if (!path.endsWith(extension, Qt::CaseInsensitive))
+        path += extension;
+    return QFileInfo(path).absoluteFilePath();
+}
+
+int runBackup(const CommandContext &c) {
+    if (!c.arguments.isEmpty()) {
+        c.err << "backup 不接受参数: " << c.arguments.join(QLatin1Char(' ')) << " (备份文件用 --out 指定)"
+              << Qt::endl;
+        return 2;
+    }
+    const std::unique_ptr<Database> db = openConfiguredDatabase(c.err);
+    if (!db)
+        return 1;
+    Database::setShared(db.get()); // the backup directory is a setting in the database
+    const QString archive = backupArchivePath(c, *db);
+    Database::setShared(nullptr);
+    if (!QDir().mkpath(QFileInfo(archive).absolutePath())) {
+        c.err << "无法创建备份目录 " << QDir::toNativeSeparators(QFileInfo(archive).absolutePath())
+              << Qt::endl;
+        return 1;
+    }
+    const MaintenanceResult result = BackupDatabaseToArchive(*db, archive);
+    if (!result.ok) {
+        c.err << "备份失败: " << result.error << Qt::endl;
+        return 1;
+    }
+    c.out << "已备份到 " << QDir::toNativeSeparators(archive) << Qt::endl;
+    return 0;
+}
+
+// The database of the connection settings as a restore replaces it: the command holds no
+// connection of its own while the data are swapped, and opens one afterwards to see that the
+// restored database can be used.
+class CommandConnection : public SharedConnection {
+public:
+    ConnectionSpec settings() const override { return TfrmDM::BuildConnectionSpec(); }
+    void close() override { m_db.reset(); }
+    bool reopen() override {
+        try {
+            m_db = Database::open(settings(), QStringLiteral("ScriptCommand"));
+            return true;
+        } catch (const DbError &e) {
+            m_reopenError = e.message();
+            return false;
+        }
+    }
+    QString reopenError() const { return m_reopenError; }
+
+private:
+    std::unique_ptr<Database> m_db;
+    QString m_reopenError;
+};
+
+int runRestore(const CommandContext &c) {
+    if (c.arguments.size() != 1) {
+        c.err << "用法: warv restore 备份文件" << Qt::endl;
+        return 2;
+    }
+    const LinkStore store(LinkStore::defaultPath());
+    if (!store.exists()) {
+        c.err << "找不到连接设置文件: " << QDir::toNativeSeparators(store.path()) << Qt::endl;
+        return 1;
+    }
+    TfrmDM::ReadConnectionSettings();
+    const QString archive = QFileInfo(c.arguments.constFirst()).absoluteFilePath();
+    CommandConnection connection;
+    const MaintenanceResult result = RestoreDatabaseFromArchive(connection, archive);
+    if (!result.ok) {
+        c.err << "恢复失败, 数据库未改动: " << result.error << Qt::endl;
+        return 1;
+    }
+    if (!connection.reopenError().isEmpty()) {
+        c.err << "已恢复, 但无法重新连接数据库: " << connection.reopenError() << Qt::endl;
+        return 1;
+    }
+    c.out << "已从 " << QDir::toNativeSeparators(archive) << " 恢复数据库" << Qt::endl;
     return 0;
 }
 
@@ -224,6 +299,19 @@ std::vector<ScriptCommand> buildCommands() {
                    QStringLiteral("按单据及期初库存重建库存余额、库存流水和月结余额"),
                    {},
                    runRebuild});
+    all.push_back({QStringLiteral("backup"),
+                   ScriptCommand::Form::Word,
+                   {},
+                   QStringLiteral("把数据库备份到压缩文件 (默认放在备份目录, 以时间命名)"),
+                   {QCommandLineOption(QStringLiteral("out"), QStringLiteral("backup 写入的备份文件"),
+                                       QStringLiteral("FILE"))},
+                   runBackup});
+    all.push_back({QStringLiteral("restore"),
+                   ScriptCommand::Form::Word,
+                   {},
+                   QStringLiteral("restore FILE: 检查备份文件无误后用它替换数据库"),
+                   {},
+                   runRestore});
     return all;
 }
 

@@ -1,10 +1,10 @@
 #include "untReportCommand.h"
 
+#include "untConfiguredDatabase.h"
 #include "untDM.h"
 #include "untDates.h"
 #include "untDb.h"
 #include "untDisplayFormat.h"
-#include "untLinkStore.h"
 #include "untMovementReportBase.h"
 #include "untMovementReports.h"
 #include "untPrint.h"
@@ -16,7 +16,6 @@
 #include "untStartup.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -122,21 +121,10 @@ void requireExists(Database &db, const char *sql, const QString &id, const QStri
 }
 
 std::unique_ptr<Database> openDatabase() {
-    const LinkStore store(LinkStore::defaultPath());
-    if (!store.exists())
-        throw CommandFailure(QStringLiteral("找不到连接设置文件: %1").arg(store.path()), 1);
-    TfrmDM::ReadConnectionSettings();
-    if (DBLink().DBKind != 1 && !QFileInfo(TfrmDM::AccessDataFile()).isFile())
-        throw CommandFailure(QStringLiteral("数据库不存在: %1").arg(TfrmDM::AccessDataFile()), 1);
-    std::unique_ptr<Database> db;
-    try {
-        db = Database::open(TfrmDM::BuildConnectionSpec(), QStringLiteral("ReportCommand"));
-    } catch (const DbError &e) {
-        throw CommandFailure(QStringLiteral("连接数据库失败: %1").arg(e.message()), 1);
-    }
-    if (!schema::hasSchema(*db))
-        throw CommandFailure(QStringLiteral("数据库中没有本程序的数据表"), 1);
-    schema::migrate(*db);
+    QString error;
+    std::unique_ptr<Database> db = OpenConfiguredDatabase(QStringLiteral("ReportCommand"), &error);
+    if (!db)
+        throw CommandFailure(error, 1);
     return db;
 }
 

@@ -405,4 +405,57 @@ TEST_F(StartupTest, CheckCommandNamesDamageAndRebuildRepairsIt) {
               0);
 }
 
+TEST_F(StartupTest, RestoreCommandBringsBackABackupAndRefusesADamagedFile) {
+    ASSERT_EQ(runProgram({QStringLiteral("--link"), QStringLiteral("sqlite")}).first, 0);
+    ASSERT_EQ(runProgram({QStringLiteral("--init"), QStringLiteral("--admin-password"), QStringLiteral("pw"),
+                          QStringLiteral("--company"), QStringLiteral("备份前")})
+                  .first,
+              0);
+    const auto company = [this] {
+        QString name;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+            db.setDatabaseName(file(QStringLiteral("Data/WARV.DB3")));
+            db.open();
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("select CorpName from Corp")) && q.next())
+                name = q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+        return name;
+    };
+    const auto rename = [this](const QString &name) {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
+            db.setDatabaseName(file(QStringLiteral("Data/WARV.DB3")));
+            db.open();
+            QSqlQuery(db).exec(QStringLiteral("update Corp set CorpName = '%1'").arg(name));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("edit"));
+    };
+    const QString archive = file(QStringLiteral("saved.ab3"));
+    auto [rc, out] = runProgram({QStringLiteral("backup"), QStringLiteral("--out"), archive});
+    ASSERT_EQ(rc, 0) << out.toStdString();
+    ASSERT_TRUE(QFileInfo(archive).isFile());
+
+    rename(QStringLiteral("备份后"));
+    std::tie(rc, out) = runProgram({QStringLiteral("restore"), archive});
+    EXPECT_EQ(rc, 0) << out.toStdString();
+    EXPECT_EQ(company(), QStringLiteral("备份前"));
+
+    rename(QStringLiteral("改过"));
+    const QString damaged = file(QStringLiteral("damaged.ab3"));
+    QFile f(damaged);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    for (const QString &bad : {damaged, file(QStringLiteral("none.ab3"))}) {
+        std::tie(rc, out) = runProgram({QStringLiteral("restore"), bad});
+        EXPECT_NE(rc, 0) << bad.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("恢复失败"))) << out.toStdString();
+        EXPECT_EQ(company(), QStringLiteral("改过"));
+    }
+    EXPECT_NE(runProgram({QStringLiteral("restore")}).first, 0);
+}
+
 } // namespace
