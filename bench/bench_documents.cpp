@@ -5,7 +5,9 @@
 // stored 50-line document with changed quantities and prices, and the time to save and to reopen a
 // 1,000-line document. Negative stock is forbidden, so the issue's stock test runs in every save.
 //
-//   WARV_BENCH_QUICK=1   100,000 ledger rows and 20 documents of each kind
+//   bench_documents [ROWS [SAVES]]   ledger rows requested and documents of each kind
+//                                    (default 1000000 and 200)
+//   WARV_BENCH_QUICK=1               100,000 ledger rows and 20 documents of each kind
 #include "BenchSupport.h"
 #include "untCkList.h"
 #include "untDocEdit.h"
@@ -180,8 +182,10 @@ void run(BenchDatabase::Backend backend, qint64 ledgerRows, int saves) {
     std::printf("  1,000-line receipt: save %.1f ms, reopen %.1f ms (%d lines)\n", saveLarge, reopen,
                 reopened ? reopened->AQryList->recordCount() : 0);
     std::fflush(stdout);
-    if (reopened)
+    if (reopened) {
+        reopened->AQryMaster->cancel(); // opened for modification, left unchanged
         closeDocument(reopened);
+    }
 
     delete receipts;
     delete issues;
@@ -197,8 +201,8 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     OperatorInfo().OperatorName = QStringLiteral("基准");
     const bool quick = !qEnvironmentVariableIsEmpty("WARV_BENCH_QUICK");
-    const qint64 ledgerRows = quick ? 100000 : 1000000;
-    const int saves = quick ? 20 : 200;
+    const qint64 ledgerRows = argc > 1 ? QByteArray(argv[1]).toLongLong() : quick ? 100000 : 1000000;
+    const int saves = argc > 2 ? QByteArray(argv[2]).toInt() : quick ? 20 : 200;
     std::printf("Document saves: %lld ledger rows requested, %d documents of each kind\n",
                 static_cast<long long>(ledgerRows), saves);
     run(BenchDatabase::Backend::Sqlite, ledgerRows, saves);
