@@ -3,6 +3,7 @@
 #include "untDb.h"
 #include "untGDI.h"
 
+#include <QDate>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -35,3 +36,20 @@ private:
 
 // Resident memory of this process in KiB (from /proc/self/status).
 long residentKiB();
+
+// A large stock database generated straight into the tables: 20,000 items "S00000".."S19999" in
+// 200 categories, 10 warehouses "001".."010", opening stock for half of the (warehouse, item)
+// pairs, ledger rows spread over 2023 and 2024, and the balances they add up to.
+namespace largestock {
+constexpr int kItems = 20000;
+constexpr int kWarehouses = 10;
+constexpr int kTopCategories = 20;
+constexpr int kSubCategories = 9; // 20 + 20 * 9 = 200 categories
+const QDate kFirstDay(2023, 1, 1);
+constexpr int kDays = 730;
+
+// Warehouses, categories and items.
+void generateMasterData(Database &db);
+// Opening stock, about `ledgerRows` ledger rows (duplicate keys are dropped) and the balances.
+void generateStock(Database &db, qint64 ledgerRows);
+} // namespace largestock

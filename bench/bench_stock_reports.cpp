@@ -21,12 +21,7 @@
 
 namespace {
 
-constexpr int kItems = 20000;
-constexpr int kWarehouses = 10;
-constexpr int kTopCategories = 20;
-constexpr int kSubCategories = 9; // 20 + 20 * 9 = 200 categories
-const QDate kFirstDay(2023, 1, 1);
-constexpr int kDays = 730;
+using namespace largestock;
 
 qint64 timed(const std::function<void()> &work) {
     QElapsedTimer t;
@@ -42,83 +37,6 @@ qint64 cpuTimed(const std::function<void()> &work, qint64 *wallMs) {
     const std::clock_t start = std::clock();
     *wallMs = timed(work);
     return static_cast<qint64>((std::clock() - start) * 1000.0 / CLOCKS_PER_SEC);
-}
-
-// Category of an item: one of the 180 sub-categories.
-QString categoryOf(int item) {
-    const int sub = item % (kTopCategories * kSubCategories);
-    return QStringLiteral("%1%2")
-        .arg(sub / kSubCategories + 1, 2, 10, QLatin1Char('0'))
-        .arg(sub % kSubCategories + 1);
-}
-
-void generateMasterData(Database &db) {
-    Transaction tx(db);
-    QSqlQuery ck = db.prepare(QStringLiteral("insert into Ck (ID, Name) values (?, ?)"));
-    for (int w = 1; w <= kWarehouses; ++w)
-        db.run(ck, {QStringLiteral("%1").arg(w, 3, 10, QLatin1Char('0')), QStringLiteral("%1号仓库").arg(w)});
-    QSqlQuery tree = db.prepare(
-        QStringLiteral("insert into CodeTree ([Code], ID, Name, Parent) values ('Wllb', ?, ?, ?)"));
-    for (int t = 1; t <= kTopCategories; ++t) {
-        const QString top = QStringLiteral("%1").arg(t, 2, 10, QLatin1Char('0'));
-        db.run(tree, {top, QStringLiteral("类别") + top, QStringLiteral("--")});
-        for (int s = 1; s <= kSubCategories; ++s)
-            db.run(tree, {top + QString::number(s), QStringLiteral("子类") + top + QString::number(s), top});
-    }
-    QSqlQuery stuff =
-        db.prepare(QStringLiteral("insert into Stuff (ID, Name, Unit, Specs, LbID, Cksj, Kczx, Kcxx) "
-                                  "values (?, ?, '个', ?, ?, ?, ?, ?)"));
-    for (int i = 0; i < kItems; ++i)
-        db.run(stuff, {QStringLiteral("S%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("物品%1").arg(i),
-                       QStringLiteral("规格%1").arg(i % 17), categoryOf(i), 1.25 + i % 40,
-                       i % 3 == 0 ? QVariant(500.0) : QVariant(), i % 4 == 0 ? QVariant(20.0) : QVariant()});
-    tx.commit();
-}
-
-// Opening stock for every other pair, the ledger rows, and the balances they add up to.
-void generateStock(Database &db, qint64 ledgerRows) {
-    const bool pg = db.kind() == Dialect::Kind::Postgres;
-    Transaction tx(db);
-    db.exec(QStringLiteral(
-        "insert into WlKcCsh (ID, WarehouseID, StuffID, StuffName, LbID, UnitPrice, [Amount], "
-        "[Money]) select row_number() over (order by c.ID, s.ID), c.ID, s.ID, s.Name, s.LbID, 2, "
-        "10, 20 from Ck c cross join Stuff s where (cast(cast(c.ID as text) as integer) + "
-        "cast(substr(cast(s.ID as text), 2) as integer)) % 2 = 0"));
-    // r drives every random choice; money is a multiple of 0.25, so every sum is exact.
-    const QString ledger =
-        pg ? QStringLiteral(
-                 "insert into WlAnalyzer (WarehouseID, [Code], [Date], StuffID, [Amount], [Money], LbID) "
-                 "select lpad((1 + r % 10)::text, 3, '0'), '*' || lpad((1 + (r / 10) % 10)::text, 3, '0'), "
-                 "timestamp '2023-01-01' + ((r / 100) % 730) * interval '1 day', 'S' || lpad(i::text, 5, "
-                 "'0'), "
-                 "1 + (r / 7) % 50, (1 + (r / 7) % 50) * (1 + (r / 11) % 40) / 4.0, "
-                 "lpad(((i % 180) / 9 + 1)::text, 2, '0') || ((i % 180) % 9 + 1)::text "
-                 "from (select r, (r / 73000) % 20000 as i from (select (random() * 1459999999)::bigint as r "
-                 "from generate_series(1, ?)) g) h on conflict do nothing")
-           : QStringLiteral(
-                 "with recursive g(n) as (select 1 union all select n + 1 from g where n < ?), "
-                 "rr as materialized (select abs(random()) % 1460000000 as r from g) "
-                 "insert into WlAnalyzer (WarehouseID, [Code], [Date], StuffID, [Amount], [Money], LbID) "
-                 "select printf('%03d', 1 + r % 10), printf('*%03d', 1 + (r / 10) % 10), "
-                 "strftime('%Y-%m-%dT00:00:00.000', '2023-01-01', '+' || ((r / 100) % 730) || ' days'), "
-                 "printf('S%05d', i), 1 + (r / 7) % 50, (1 + (r / 7) % 50) * (1 + (r / 11) % 40) / 4.0, "
-                 "printf('%02d%d', (i % 180) / 9 + 1, (i % 180) % 9 + 1) "
-                 "from (select r, (r / 73000) % 20000 as i from rr) where true on conflict do nothing");
-    db.exec(ledger, {ledgerRows});
-    db.exec(QStringLiteral(
-        "insert into WlKcl (WarehouseID, StuffID, StuffName, Unit, Specs, UnitPrice, [Amount], [Money], "
-        "LbID) "
-        "select x.WarehouseID, x.StuffID, s.Name, s.Unit, s.Specs, 0, sum(x.A), sum(x.M), s.LbID from ("
-        " select WarehouseID, StuffID, [Amount] as A, [Money] as M from WlKcCsh "
-        " union all select a.WarehouseID, a.StuffID, case when c.ChangeType = '库存增加' then a.[Amount] "
-        "else "
-        " -a.[Amount] end, case when c.ChangeType = '库存增加' then a.[Money] else -a.[Money] end "
-        " from WlAnalyzer a join ChangeCode c on c.ChangeCode = a.[Code] and c.ID = 'WL'"
-        ") x join Stuff s on s.ID = x.StuffID group by x.WarehouseID, x.StuffID, s.Name, s.Unit, s.Specs, "
-        "s.LbID"));
-    tx.commit();
-    for (const char *table : {"Stuff", "WlKcCsh", "WlAnalyzer", "WlKcl"})
-        db.exec(QStringLiteral("ANALYZE %1").arg(QLatin1String(table)));
 }
 
 bool sameNumbers(const StockReportResult &a, const StockReportResult &b) {

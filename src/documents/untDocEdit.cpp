@@ -10,9 +10,11 @@
 #include "untMessages.h"
 #include "untNumbering.h"
 #include "untNumbers.h"
+#include "untPickClient.h"
 #include "untPosting.h"
 #include "untPrint.h"
 #include "untRecords.h"
+#include "untWlPick.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -84,10 +86,12 @@ TfrmDocEdit::TfrmDocEdit(const DocumentKind &kind, QWidget *parent) : TfrmBaseMD
     if (!Kind.secondWarehouseField.isEmpty())
         AQryMaster->addLookupField(Kind.secondWarehouseNameField, {Kind.secondWarehouseField}, AQryCk, {kID},
                                    QStringLiteral("Name"));
-    if (!Kind.partnerField.isEmpty())
+    if (!Kind.partnerField.isEmpty()) {
         AQryMaster->addCalculatedField(Kind.partnerNameField, FieldType::String, [this](const RowView &row) {
             return QVariant(partnerName(row.value(Kind.partnerField).toString()));
         });
+        AQryMaster->setOnChange(Kind.partnerField, [this](TDataSet &) { partnerPicked(); });
+    }
     AQryMaster->addCalculatedField(QStringLiteral("JbrName"), FieldType::String, [](const RowView &row) {
         const QString id = row.value(QStringLiteral("JbrID")).toString();
         return QVariant(id.isEmpty() ? QString() : EmployeeName(id));
@@ -329,18 +333,51 @@ QString TfrmDocEdit::partnerName(const QString &id) const {
         .toString();
 }
 
+PartnerInfo TfrmDocEdit::partnerById(const QString &id) const {
+    QSqlQuery q = AQryMaster->database().exec(
+        QStringLiteral("select ID, [Name], Linkman, Mp, [Add] from [Client] where ID = ? and [Type] = ?"),
+        {id, Kind.partnerType});
+    if (!q.next())
+        return {};
+    return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+            q.value(4).toString()};
+}
+
+void TfrmDocEdit::setPartner(const PartnerInfo &partner) {
+    m_settingPartner = true;
+    try {
+        AQryMaster->setValue(Kind.partnerField, partner.ID);
+        AQryMaster->setValue(QStringLiteral("Linkman"), partner.Linkman);
+        AQryMaster->setValue(QStringLiteral("Tel"), partner.Mp);
+        AQryMaster->setValue(QStringLiteral("Add"), partner.Add);
+    } catch (...) {
+        m_settingPartner = false;
+        throw;
+    }
+    m_settingPartner = false;
+    edtSupplier->setText(partner.Name);
+}
+
+void TfrmDocEdit::partnerPicked() {
+    // A code written by the partner picker: the header takes that partner's contact fields too.
+    if (m_settingPartner || !AQryMaster->editing())
+        return;
+    setPartner(partnerById(AQryMaster->value(Kind.partnerField).toString()));
+}
+
 void TfrmDocEdit::edtSupplierExit() {
     if (!AQryMaster->editing())
         return;
     PartnerInfo partner;
     const QString text = edtSupplier->text();
-    if (!text.isEmpty())
+    const QString current = AQryMaster->value(Kind.partnerField).toString();
+    // The box still shows the chosen partner's name: keep that partner, even where another one
+    // has the same name.
+    if (!current.isEmpty() && text == partnerName(current))
+        partner = partnerById(current);
+    else if (!text.isEmpty())
         FindPartner(text, Kind.partnerType, partner);
-    AQryMaster->setValue(Kind.partnerField, partner.ID);
-    AQryMaster->setValue(QStringLiteral("Linkman"), partner.Linkman);
-    AQryMaster->setValue(QStringLiteral("Tel"), partner.Mp);
-    AQryMaster->setValue(QStringLiteral("Add"), partner.Add);
-    edtSupplier->setText(partner.Name);
+    setPartner(partner);
 }
 
 void TfrmDocEdit::edtJbrNameExit() {
@@ -496,17 +533,19 @@ void TfrmDocEdit::btnDelRowClick() {
 }
 
 void TfrmDocEdit::OpenItemPicker() {
-    // The item picker appends the ticked items to CurrentLines(), proposing the prices of
-    // ItemsOf(CurrentLines()) (its pickerKind); one window per document kind.
-    if (FindOpenScreen(Kind.itemPickerCaption(), true) >= 0)
-        return;
+    // The picker appends the marked items to the grid the user worked in last, priced by that
+    // grid's side of the stock, with the balance of the warehouse the stock test reads; an open one
+    // comes to the front.
+    TDataSet *lines = CurrentLines();
+    TfrmWlPick::Open(this, Kind.itemPickerCaption(), AQryMaster->value(StockCheckWarehouseField()).toString(),
+                     ItemsOf(lines).pickerKind, lines);
 }
 
 void TfrmDocEdit::OpenPartnerPicker() {
     if (!AQryMaster->editing())
         return;
-    if (FindOpenScreen(Kind.partnerPickerCaption(), true) >= 0)
-        return;
+    // The choice arrives as a change of the partner field (partnerPicked).
+    TfrmPickClient::Open(this, Kind.partnerPickerCaption(), Kind.partnerPickerTag, Kind.partnerType);
 }
 
 // ---- Save -------------------------------------------------------------------------------------------

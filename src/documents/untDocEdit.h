@@ -3,6 +3,7 @@
 #include "untBaseMDIEdit.h"
 #include "untDBCtrls.h"
 #include "untDocKind.h"
+#include "untLookups.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -151,11 +152,16 @@ private:
     void updateItems();
     void setHeaderTotals();
     QString partnerName(const QString &id) const;
+    PartnerInfo partnerById(const QString &id) const; // empty when no partner of the kind has it
+    // Writes the partner's code and contact fields into the header and shows its name.
+    void setPartner(const PartnerInfo &partner);
+    void partnerPicked();
 
     bool m_manualNumbering = false;
     bool m_saving = false;
     bool m_isNew = false;
     bool m_lookingUp = false;
+    bool m_settingPartner = false;
     QString m_lastNumber; // the number the last numbering attempt gave
     QString m_stockMessage;
     QVector<LineGrid> m_grids; // upper, then lower

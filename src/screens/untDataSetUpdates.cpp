@@ -66,10 +66,15 @@ QVariant TDataSet::writeInsert(const QVector<QVariant> &values, const std::vecto
         m_counterField >= 0 && (values.at(m_counterField).isNull() || !assigned[size_t(m_counterField)]);
     if (learn)
         sql += QStringLiteral(" returning ") + bracket(m_fields[size_t(m_counterField)].name);
-    QSqlQuery q = database().exec(sql, binds);
+    // A line grid inserts many rows of the same shape: the statement is prepared once.
+    Database &db = database();
+    QSqlQuery &q = db.cachedQuery(sql);
+    db.run(q, binds);
+    QVariant counter;
     if (learn && q.next())
-        return q.value(0).toLongLong();
-    return {};
+        counter = q.value(0).toLongLong();
+    q.finish();
+    return counter;
 }
 
 void TDataSet::writeUpdate(const QVector<QVariant> &stored, const QVector<QVariant> &current) {

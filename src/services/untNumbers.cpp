@@ -76,7 +76,11 @@ QString formatRounded(double value, int decimals) {
     QString result = QString::fromLatin1(intPart);
     if (decimals > 0)
         result += QLatin1Char('.') + QString::fromLatin1(fracPart);
-    const bool isZero = !result.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const auto nonZero = [](char c) {
+        return c >= '1' && c <= '9';
+    };
+    const bool isZero = std::none_of(intPart.cbegin(), intPart.cend(), nonZero) &&
+                        std::none_of(fracPart.cbegin(), fracPart.cend(), nonZero);
     if (value < 0 && !isZero)
         result.prepend(QLatin1Char('-'));
     return result;

@@ -1,4 +1,6 @@
 #include "DocumentsFixture.h"
+#include "untPickClient.h"
+#include "untWlPick.h"
 
 namespace {
 
@@ -88,6 +90,102 @@ TEST_P(DocumentsTest, LeavingThePartnerAndHandlerBoxesFillsTheHeaderFromTheTyped
     doc->edtJbrName->setText(text("李四")); // has left
     doc->edtJbrNameExit();
     EXPECT_TRUE(h->value(QStringLiteral("JbrID")).toString().isEmpty());
+}
+
+// ---- Pickers ------------------------------------------------------------------------------------------
+
+TEST_P(DocumentsTest, ItemPickerAddsEachMarkedItemOnceWithThePriceOfTheDocumentsSide) {
+    struct Case {
+        bool issue;
+        int kdmldj;
+        const char *caption;
+        double a2Price; // A2: Ckjj 0.5, Cksj 0.9, Sjrkdj 0.4, Sjckdj 0.8
+    };
+    // The latest prices first: the saves of the loop record new ones.
+    const Case cases[] = {{false, 0, "选择物品-入库单", 0.4},
+                          {true, 0, "选择物品-出库单", 0.8},
+                          {false, 1, "选择物品-入库单", 0.5},
+                          {true, 1, "选择物品-出库单", 0.9}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.caption + std::to_string(c.kdmldj));
+        GSSSInfo().KDMLDJ = c.kdmldj;
+        TfrmDocEdit *doc = c.issue ? newDocument<TfrmCkList>() : newDocument<TfrmRkList>();
+        testMessages().clear();
+        doc->btnAddRowClick(); // no warehouse yet
+        EXPECT_EQ(testMessages().lastText(), text("请先选择仓库!"));
+        EXPECT_EQ(TfrmBase::findScreen(text(c.caption)), nullptr);
+
+        fillHeader(doc, "02");
+        typeLine(doc, "A1", 1);
+        doc->btnAddRowClick();
+        QPointer<TfrmWlPick> picker = qobject_cast<TfrmWlPick *>(TfrmBase::findScreen(text(c.caption)));
+        ASSERT_FALSE(picker.isNull());
+        EXPECT_EQ(picker->WarehouseID, QStringLiteral("02"));
+        EXPECT_EQ(picker->Kind, QString::fromLatin1(c.issue ? "CK" : "RK"));
+        picker->SetMarks(TfrmWlPick::Marks::All); // A1 and A2; A1 is on the document already
+        testMessages().script({mbYes});
+        picker->btnOKClick();
+        doc->btnAddRowClick(); // the open picker comes forward, no second one
+        EXPECT_EQ(TfrmBase::findScreen(text(c.caption)), picker.data());
+        EXPECT_EQ(doc->AQryList->locate(QStringLiteral("StuffID"), QStringLiteral("A1")), true);
+        EXPECT_DOUBLE_EQ(doc->AQryList->value(QStringLiteral("Amount")).toDouble(), 1); // untouched
+        int a2Lines = 0;
+        for (doc->AQryList->first(); !doc->AQryList->eof(); doc->AQryList->next())
+            if (doc->AQryList->value(QStringLiteral("StuffID")).toString() == QStringLiteral("A2")) {
+                ++a2Lines;
+                EXPECT_EQ(doc->AQryList->value(QStringLiteral("StuffName")).toString(), text("垫片"));
+                EXPECT_DOUBLE_EQ(doc->AQryList->value(QStringLiteral("UnitPrice")).toDouble(), c.a2Price);
+                doc->AQryList->edit();
+                doc->AQryList->setValue(QStringLiteral("Amount"), 1);
+            }
+        EXPECT_EQ(a2Lines, 1);
+        const double before = balance("02", "A2");
+        EXPECT_TRUE(save(doc)) << testMessages().lastText().toStdString(); // saved like typed lines
+        EXPECT_DOUBLE_EQ(balance("02", "A2"), before + (c.issue ? -1 : 1));
+        closed(doc);
+        EXPECT_TRUE(picker.isNull()); // closed with its document
+    }
+    expectStockInvariant();
+}
+
+TEST_P(DocumentsTest, PartnerPickerPutsTheChosenPartnerWithItsContactsIntoTheHeader) {
+    // A second partner of each type with the first one's name.
+    exec("insert into [Client] (ID, [Type], [Name], Linkman, Mp, [Add]) values "
+         "('S02', '供应商', '甲供应', '赵经理', '137', '南京路3号'), "
+         "('C02', '客户', '乙客户', '钱经理', '136', '广州路4号')");
+    struct Case {
+        bool issue;
+        const char *caption;
+        const char *tag;
+        const char *field;
+        const char *chosen;
+        const char *linkman;
+    };
+    const Case cases[] = {{false, "选择供应商-入库单", "RKDGYS", "SupplierID", "S02", "赵经理"},
+                          {true, "选择客户-出库单", "CKDKH", "ClientID", "C02", "钱经理"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tag);
+        TfrmDocEdit *doc = c.issue ? newDocument<TfrmCkList>() : newDocument<TfrmRkList>();
+        fillHeader(doc, "01");
+        doc->edtSupplier->onButtonClick();
+        QPointer<TfrmPickClient> picker =
+            qobject_cast<TfrmPickClient *>(TfrmBase::findScreen(text(c.caption)));
+        ASSERT_FALSE(picker.isNull());
+        EXPECT_EQ(picker->Tag, QString::fromLatin1(c.tag));
+        EXPECT_EQ(picker->AQryMaster->rowCount(), 2); // the partners of the document's type only
+        ASSERT_TRUE(picker->AQryMaster->locate(QStringLiteral("ID"), QString::fromLatin1(c.chosen)));
+        picker->btnOKClick();
+        settle();
+        EXPECT_TRUE(picker.isNull());
+        TDataSet *h = doc->AQryMaster;
+        EXPECT_EQ(h->value(QString::fromLatin1(c.field)).toString(), QString::fromLatin1(c.chosen));
+        EXPECT_EQ(h->value(QStringLiteral("Linkman")).toString(), text(c.linkman));
+        EXPECT_EQ(doc->edtSupplier->text(), text(c.issue ? "乙客户" : "甲供应"));
+        doc->edtSupplierExit(); // leaving the box keeps the chosen one, not the first of that name
+        EXPECT_EQ(h->value(QString::fromLatin1(c.field)).toString(), QString::fromLatin1(c.chosen));
+        EXPECT_EQ(h->value(QStringLiteral("Linkman")).toString(), text(c.linkman));
+        closed(doc);
+    }
 }
 
 // ---- Save ---------------------------------------------------------------------------------------------
