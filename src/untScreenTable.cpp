@@ -3,10 +3,10 @@
 #include "untAbout.h"
 #include "untCK.h"
 #include "untCkList.h"
-#include "untClientList.h"
 #include "untCkthList.h"
 #include "untCktj.h"
 #include "untCktj2.h"
+#include "untClientList.h"
 #include "untCorp.h"
 #include "untEmployeeList.h"
 #include "untGRSZ.h"
@@ -31,9 +31,9 @@
 #include "untVerConvert.h"
 #include "untWlList.h"
 #include "untZzcxList.h"
-#include "unttpList.h"
 #include "untZzcxtj.h"
 #include "untZzcxtj2.h"
+#include "unttpList.h"
 
 #include <vector>
 
