@@ -46,8 +46,11 @@ start)
   as_server_user "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
     -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
     start >/dev/null
+  # Dropping a test database WITH (FORCE) must also end an autovacuum worker busy in it, which
+  # needs pg_signal_backend.
   as_server_user "$bindir/psql" -h "$dir" -p "$port" -U postgres -d postgres -q -v ON_ERROR_STOP=1 \
-    -c "CREATE ROLE warv_test LOGIN CREATEDB PASSWORD '$password'" >/dev/null
+    -c "CREATE ROLE warv_test LOGIN CREATEDB PASSWORD '$password'" \
+    -c "GRANT pg_signal_backend TO warv_test" >/dev/null
   cat >"$dir/env" <<ENV
 export WARV_TEST_PG_HOST=127.0.0.1
 export WARV_TEST_PG_PORT=$port
