@@ -165,14 +165,14 @@ TEST_F(StartOnDatabaseTest, DataDirectoryThatCannotBeWrittenIsNoFirstStart) {
 
 TEST_F(StartOnDatabaseTest, FullCheckFindsDamageInsideTheFile) {
     placeValidDatabase();
-    const ConnectionSpec spec = BuildConnectionStringOfAccess(dataFile());
-    ASSERT_EQ(CheckDatabase(spec, CheckDepth::Full).state, DatabaseState::Ready);
+    const ConnectionSpec conn = BuildConnectionStringOfAccess(dataFile());
+    ASSERT_EQ(CheckDatabase(conn, CheckDepth::Full).state, DatabaseState::Ready);
     // Scribble over the pages after the first one, as a bad disk block would.
     QByteArray bytes = fileBytes(dataFile());
     for (qsizetype i = 4096 * 2; i < bytes.size() - 4096; i += 7)
         bytes[i] = char(i * 31);
     writeBytes(dataFile(), bytes);
-    const DatabaseCheck full = CheckDatabase(spec, CheckDepth::Full);
+    const DatabaseCheck full = CheckDatabase(conn, CheckDepth::Full);
     EXPECT_EQ(full.state, DatabaseState::Damaged) << full.cause.toStdString();
 }
 

@@ -218,15 +218,15 @@ TEST_F(VerConvertTest, InstallCreatesTheServerDatabaseAndAsksBeforeReplacingIt) 
         QString name;
         ~DropAtEnd() { server.exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name)); }
     } dropAtEnd{*server, name};
-    const ConnectionSpec spec = postgresSpec(name);
+    const ConnectionSpec conn = postgresSpec(name);
 
     const auto fill = [&](VerConvert &dialog) {
         dialog.rbMSSQL->setChecked(true);
         dialog.rbBJ->setChecked(true);
-        dialog.edtIP->setText(spec.host + QLatin1Char(',') + QString::number(spec.port));
+        dialog.edtIP->setText(conn.host + QLatin1Char(',') + QString::number(conn.port));
         dialog.edtDBName->setText(name);
-        dialog.edtUserName->setText(spec.userName);
-        dialog.edtUserPwd->setText(spec.password);
+        dialog.edtUserName->setText(conn.userName);
+        dialog.edtUserPwd->setText(conn.password);
     };
     {
         auto dialog = open();
@@ -237,7 +237,7 @@ TEST_F(VerConvertTest, InstallCreatesTheServerDatabaseAndAsksBeforeReplacingIt) 
         EXPECT_EQ(stored("DBKIND"), QStringLiteral("1"));
     }
     {
-        auto db = Database::open(spec, QStringLiteral("installed-by-dialog"));
+        auto db = Database::open(conn, QStringLiteral("installed-by-dialog"));
         EXPECT_EQ(db->scalar(QStringLiteral("select CorpName from Corp")).toString(),
                   QStringLiteral("乙公司"));
         db->exec(QStringLiteral("insert into Ck (ID, Name) values ('001', 'x')"));
@@ -255,7 +255,7 @@ TEST_F(VerConvertTest, InstallCreatesTheServerDatabaseAndAsksBeforeReplacingIt) 
         EXPECT_EQ(m_restarts, 1);
         EXPECT_TRUE(storeIsEmpty());
     }
-    auto db = Database::open(spec, QStringLiteral("untouched"));
+    auto db = Database::open(conn, QStringLiteral("untouched"));
     EXPECT_EQ(db->scalar(QStringLiteral("select count(*) from Ck")).toInt(), 1);
 }
 
@@ -284,15 +284,15 @@ protected:
         QDir(m_home.path()).mkpath(QStringLiteral("Backup"));
         db().exec(QStringLiteral("insert into Ck (ID, Name) values ('001', ?)"), {QStringLiteral("总仓")});
         // The data module's connection replaces the test's own, as in the running program.
-        const ConnectionSpec spec = testDb().settings();
+        const ConnectionSpec conn = testDb().settings();
         DBLink() = TDBLink();
         DBLink().DBKind = isPostgres() ? 1 : 0;
         DBLink().DBAdd = QString::fromUtf8(kLocationLocal);
-        DBLink().DBPath = QFileInfo(spec.databaseName).absolutePath() + QLatin1Char('/');
-        DBLink().IP = spec.host + QLatin1Char(',') + QString::number(spec.port);
-        DBLink().DBName = spec.databaseName;
-        DBLink().UserName = spec.userName;
-        DBLink().UserPwd = spec.password;
+        DBLink().DBPath = QFileInfo(conn.databaseName).absolutePath() + QLatin1Char('/');
+        DBLink().IP = conn.host + QLatin1Char(',') + QString::number(conn.port);
+        DBLink().DBName = conn.databaseName;
+        DBLink().UserName = conn.userName;
+        DBLink().UserPwd = conn.password;
         testDb().close();
         m_dm = std::make_unique<TfrmDM>();
         ASSERT_TRUE(m_dm->OpenConnection());
@@ -437,11 +437,11 @@ TEST_P(MaintenanceDialogTest, ImportFromTheOtherBackEndReplacesTheData) {
         m_server.BitBtn4->click();
         EXPECT_EQ(testMessages().lastText(), QStringLiteral("导入ACCESS数据成功!"));
     } else {
-        const ConnectionSpec spec = source.settings();
-        DBLink().IP = spec.host + QLatin1Char(',') + QString::number(spec.port);
-        DBLink().DBName = spec.databaseName;
-        DBLink().UserName = spec.userName;
-        DBLink().UserPwd = spec.password;
+        const ConnectionSpec conn = source.settings();
+        DBLink().IP = conn.host + QLatin1Char(',') + QString::number(conn.port);
+        DBLink().DBName = conn.databaseName;
+        DBLink().UserName = conn.userName;
+        DBLink().UserPwd = conn.password;
         m_embedded.BitBtn4->click();
         EXPECT_EQ(testMessages().lastText(), QStringLiteral("导入MSSQL数据成功!"));
     }

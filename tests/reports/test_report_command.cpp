@@ -44,12 +44,12 @@ protected:
         LinkStore store(m_home.filePath(QStringLiteral("LinkInfo.ocx")));
         store.createEmpty();
         if (isPostgres()) {
-            const ConnectionSpec spec = postgresSpec(testDb().location());
+            const ConnectionSpec conn = postgresSpec(testDb().location());
             store.write({{QStringLiteral("DBKIND"), QStringLiteral("1")},
-                         {QStringLiteral("IP"), spec.host + QLatin1Char(',') + QString::number(spec.port)},
+                         {QStringLiteral("IP"), conn.host + QLatin1Char(',') + QString::number(conn.port)},
                          {QStringLiteral("DBNAME"), testDb().location()},
-                         {QStringLiteral("USERNAME"), spec.userName},
-                         {QStringLiteral("UserPwd"), spec.password}});
+                         {QStringLiteral("USERNAME"), conn.userName},
+                         {QStringLiteral("UserPwd"), conn.password}});
         } else {
             store.write({{QStringLiteral("DBKIND"), QStringLiteral("0")},
                          {QStringLiteral("DBPATH"), QFileInfo(testDb().location()).absolutePath()}});
