@@ -13,6 +13,7 @@
 #include "untPickClient.h"
 #include "untPosting.h"
 #include "untPrint.h"
+#include "untQuery.h"
 #include "untRecords.h"
 #include "untWlPick.h"
 
@@ -630,16 +631,26 @@ bool TfrmDocEdit::checkPrices() {
         SavedIDs.clear();
     if (!ceiling && !floor)
         return true;
-    const QString limitField = Kind.items->limitPrice;
+    // The limits of every item of the lines, read at once (codes compare without regard to case).
+    QStringList items;
+    for (int row = 0; row < AQryList->rowCount(); ++row)
+        items << AQryList->rowView(row).value(QStringLiteral("StuffID")).toString();
+    QHash<QString, QVariant> limits;
+    if (!items.isEmpty()) {
+        const SqlFragment read =
+            QStringLiteral("select ID, %1 from Stuff where ID in ").arg(Kind.items->limitPrice) +
+            InListFragment(items);
+        QSqlQuery q = AQryMaster->database().exec(read.sql, read.values);
+        while (q.next())
+            limits.insert(q.value(0).toString().toLower(), q.value(1));
+    }
     QString message;
     ControlsDisabled quiet(AQryList);
     for (int row = 0; row < AQryList->rowCount(); ++row) {
         const RowView line = AQryList->rowView(row);
         const QString price = formatted(line.value(QStringLiteral("UnitPrice")), settings.DJXSD);
         const QString limit = formatted(
-            AQryMaster->database().scalar(QStringLiteral("select %1 from Stuff where ID = ?").arg(limitField),
-                                          {line.value(QStringLiteral("StuffID"))}),
-            settings.DJXSD);
+            limits.value(line.value(QStringLiteral("StuffID")).toString().toLower()), settings.DJXSD);
         const bool offends =
             ceiling ? limit.toDouble() < price.toDouble() : price.toDouble() < limit.toDouble();
         if (offends)
@@ -745,56 +756,73 @@ bool TfrmDocEdit::NumberDocument(int attempt) {
 void TfrmDocEdit::BeforeStoredChange() {
     if (m_saving)
         lockAndCheckStock();
-    StockPosting posting(AQryMaster->database());
-    for (const LineGrid &g : m_grids)
-        postLines(posting, StoredLines(g.ds), -1.0);
+    // The stored lines of every grid are reversed together, in the order they were posted.
+    QVector<StockMovement> reversal;
+    for (const LineGrid &g : m_grids) {
+        const TStoredRows &rows = StoredLines(g.ds);
+        for (int row = 0; row < rows.count(); ++row)
+            addMovements(
+                reversal, [&](const QString &name) { return rows.value(row, name); }, -1.0);
+    }
+    StockPosting(AQryMaster->database()).post(reversal);
 }
 
 void TfrmDocEdit::SaveWithinTransaction() {
     if (Kind.updatesItems)
         updateItems();
-    StockPosting posting(AQryMaster->database());
-    for (const LineGrid &g : m_grids)
-        postCurrentLines(posting, *g.ds);
+    QVector<StockMovement> posting;
+    for (const LineGrid &g : m_grids) {
+        for (int row = 0; row < g.ds->rowCount(); ++row) {
+            const RowView line = g.ds->rowView(row);
+            addMovements(
+                posting, [&](const QString &name) { return line.value(name); }, 1.0);
+        }
+    }
+    StockPosting(AQryMaster->database()).post(posting);
 }
 
-void TfrmDocEdit::postLines(StockPosting &posting, const TStoredRows &rows, double sign) {
-    for (int row = 0; row < rows.count(); ++row) {
-        const auto field = [&](const QString &name) {
-            return rows.value(row, name);
-        };
-        for (const StockMove &m : MovesOfLine(field))
-            posting.post(m.warehouseId, m.code, m.stuffId, decimalText(sign * m.amount),
-                         decimalText(sign * m.money), m.date);
-    }
-}
-
-void TfrmDocEdit::postCurrentLines(StockPosting &posting, TDataSet &lines) {
-    for (int row = 0; row < lines.rowCount(); ++row) {
-        const RowView line = lines.rowView(row);
-        const auto field = [&](const QString &name) {
-            return line.value(name);
-        };
-        for (const StockMove &m : MovesOfLine(field))
-            posting.post(m.warehouseId, m.code, m.stuffId, decimalText(m.amount), decimalText(m.money),
-                         m.date);
-    }
+void TfrmDocEdit::addMovements(QVector<StockMovement> &movements,
+                               const std::function<QVariant(const QString &)> &field, double sign) const {
+    for (const StockMove &m : MovesOfLine(field))
+        movements.push_back({m.warehouseId, m.code, m.stuffId, decimalText(sign * m.amount),
+                             decimalText(sign * m.money), m.date});
 }
 
 void TfrmDocEdit::updateItems() {
+    // The latest price of an item is its last line's; new documents also record their date. One
+    // statement per column, whatever the number of lines.
     const ItemSide &side = *Kind.items;
     Database &db = AQryMaster->database();
-    const bool isNew = m_isNew;
-    const QVariant date = AQryMaster->value(QStringLiteral("Date"));
+    QStringList items;
+    QHash<QString, int> indexOf; // item codes compare without regard to case
+    QVariantList prices;
     for (int row = 0; row < AQryList->rowCount(); ++row) {
         const RowView line = AQryList->rowView(row);
-        const QVariant stuffId = line.value(QStringLiteral("StuffID"));
-        if (isNew)
-            db.exec(QStringLiteral("update Stuff set %1 = ? where ID = ?").arg(side.latestDate),
-                    {date, stuffId});
-        db.exec(QStringLiteral("update Stuff set %1 = ? where ID = ?").arg(side.latestPrice),
-                {line.value(QStringLiteral("UnitPrice")), stuffId});
+        const QString stuffId = line.value(QStringLiteral("StuffID")).toString();
+        const QString key = stuffId.toLower();
+        if (!indexOf.contains(key)) {
+            indexOf.insert(key, int(items.size()));
+            items << stuffId;
+            prices << QVariant();
+        }
+        prices[indexOf.value(key)] = line.value(QStringLiteral("UnitPrice"));
     }
+    if (items.isEmpty())
+        return;
+    const SqlFragment which = InListFragment(items);
+    if (m_isNew) {
+        const SqlFragment date =
+            SqlFragment{QStringLiteral("update Stuff set %1 = ? where ID in ").arg(side.latestDate),
+                        {AQryMaster->value(QStringLiteral("Date"))}} +
+            which;
+        db.exec(date.sql, date.values);
+    }
+    SqlFragment price{QStringLiteral("update Stuff set %1 = case ID").arg(side.latestPrice), {}};
+    for (int i = 0; i < items.size(); ++i)
+        price += SqlFragment{QStringLiteral(" when ? then cast(? as double precision)"),
+                             {items.at(i), prices.at(i)}};
+    price += QStringLiteral(" end where ID in ") + which;
+    db.exec(price.sql, price.values);
 }
 
 void TfrmDocEdit::lockAndCheckStock() {

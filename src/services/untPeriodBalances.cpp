@@ -63,13 +63,24 @@ int PeriodBalances::lastClosedMonth() const {
 void PeriodBalances::recordPosting(const QString &warehouseId, const QString &stuffId,
                                    const QString &categoryId, const QDateTime &date, double signedAmount,
                                    double signedMoney) {
+    const int last = beginPostings();
+    if (last >= 0 && MonthNumber(date.date()) <= last)
+        correctClosings(warehouseId, stuffId, categoryId, date, signedAmount, signedMoney, last);
+}
+
+int PeriodBalances::beginPostings() {
     takeLock(m_db, false);
-    const int last = lastClosedMonth();
+    return lastClosedMonth();
+}
+
+void PeriodBalances::correctClosings(const QString &warehouseId, const QString &stuffId,
+                                     const QString &categoryId, const QDateTime &date, double signedAmount,
+                                     double signedMoney, int lastClosed) {
     const int month = MonthNumber(date.date());
-    if (last < 0 || month > last)
+    if (lastClosed < 0 || month > lastClosed)
         return; // closing that month later reads the ledger row
     QSqlQuery &fill = m_db.cachedQuery(QString::fromLatin1(kFillKeyMonths));
-    m_db.run(fill, {month, last, warehouseId, stuffId, categoryId});
+    m_db.run(fill, {month, lastClosed, warehouseId, stuffId, categoryId});
     QSqlQuery &correct = m_db.cachedQuery(QString::fromLatin1(kCorrectKeyMonths));
     m_db.run(correct, {signedAmount, signedMoney, date, date, warehouseId, stuffId, categoryId, month});
 }

@@ -38,6 +38,13 @@ public:
     void recordPosting(const QString &warehouseId, const QString &stuffId, const QString &categoryId,
                        const QDateTime &date, double signedAmount, double signedMoney);
 
+    // The same in two steps, for many postings of one transaction: beginPostings() takes the lock
+    // and returns the last closed month (-1: none); a posting dated in a month up to it then needs
+    // correctClosings() with that month.
+    int beginPostings();
+    void correctClosings(const QString &warehouseId, const QString &stuffId, const QString &categoryId,
+                         const QDateTime &date, double signedAmount, double signedMoney, int lastClosed);
+
     // Closes every month up to `monthNumber` that the ledger reaches and is not closed yet. Runs in
     // the caller's transaction or in one of its own.
     void closeThrough(int monthNumber);
