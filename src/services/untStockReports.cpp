@@ -7,6 +7,8 @@
 
 #include <QSqlRecord>
 
+#include <algorithm>
+
 StockReportError::StockReportError(const QString &message)
     : std::runtime_error(message.toStdString()), m_message(message) {}
 
@@ -83,19 +85,30 @@ QStringList periodSums(InOutKind kind) {
     return out;
 }
 
+// The month whose closings open a period starting in `month`: the month before it, or the ledger's
+// last month when the period starts later. The months in between hold no ledger row, so closing
+// them would only carry the balances forward one month at a time; a start date typed far in the
+// future (the year 9999) would mean closing some 100,000 months.
+int openingClosingMonth(Database &db, int month) {
+    const QVariant last = db.scalar(QStringLiteral("select max([Date]) from WlAnalyzer"));
+    if (last.isNull())
+        return month - 1;
+    return std::min(month - 1, MonthNumber(db.dialect().fromDb(last, true).toDateTime().date()));
+}
+
 // Every result row of the period per (warehouse, item): its opening balance, its period figures,
 // and its category: that of the opening stock row, else that of its first ledger row (by date,
-// then category code). Opening balance = opening stock + the closing of the month before the
-// period's month + the ledger rows of that month before the start date.
+// then category code). Opening balance = opening stock + the closing of openingClosingMonth() +
+// the ledger rows after that month and before the start date.
 //
 // One pass groups every input row by pair. The category comes with it through one text per row
 // that sorts the way "first met" reads: "0" + category for the opening stock, "1" + the date of
 // the key's first ledger row (23 characters) + category for the ledger; the smallest text wins.
 SqlFragment pairsStatement(Database &db, InOutKind kind, const InOutPeriod &p) {
-    const int month = MonthNumber(p.start);
-    PeriodBalances(db).closeThrough(month - 1);
+    const int closedMonth = openingClosingMonth(db, MonthNumber(p.start));
+    PeriodBalances(db).closeThrough(closedMonth);
     const QString increase = QString::fromUtf8(kChangeTypeIncrease);
-    const QDateTime monthStart(MonthStart(month), QTime(0, 0));
+    const QDateTime monthStart(MonthStart(closedMonth + 1), QTime(0, 0));
     const Dialect &d = db.dialect();
     const auto firstKey = [&d](const QString &date, const QString &category) {
         return QStringLiteral("'1' || %1 || %2").arg(d.sortableDateTimeText(date), category);
@@ -113,7 +126,7 @@ SqlFragment pairsStatement(Database &db, InOutKind kind, const InOutPeriod &p) {
                                       "cast(null as integer), cast(null as double precision), "
                                       "cast(null as double precision) from WlQmye where MonthNo = ?")
                            .arg(firstKey(QStringLiteral("FirstDate"), QStringLiteral("LbID"))),
-                       {month - 1}};
+                       {closedMonth}};
     src += periodFilter(p, QString());
     src += SqlFragment{
         QStringLiteral(" union all "

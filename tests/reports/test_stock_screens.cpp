@@ -6,6 +6,7 @@
 #include "untJxcMaster.h"
 #include "untKcdqb.h"
 #include "untKcl.h"
+#include "untPeriodBalances.h"
 #include "untPosting.h"
 #include "untRecords.h"
 #include "untReportPreview.h"
@@ -126,6 +127,37 @@ TEST_P(StockScreenTest, InOutScreensComputeTheMonthAndPrintTheFilterLine) {
     summary->dtp2->setDate(QDate(2024, 2, 29));
     summary->btnOKClick();
     EXPECT_EQ(column(summary, "StuffID"), QStringList{QStringLiteral("A")});
+}
+
+// Dates typed at the ends of what the date boxes take: a period long after the last ledger row
+// opens with the stock as it stands (without closing every month up to it), one long before
+// opens empty.
+TEST_P(StockScreenTest, InOutPeriodsFarFromTheLedgerOpenWithTheRightBalances) {
+    TfrmJxcList *detail = open<TfrmJxcList>();
+    // Text typed into the box's editor, taken as the box takes it when the input is finished.
+    const auto type = [](QDateEdit *box, const QString &text) {
+        box->findChild<QLineEdit *>()->setText(text);
+        box->interpretText();
+    };
+    const QDate earliest = detail->dtp1->minimumDate();
+    const struct {
+        QDate from, to;
+        QStringList stuff, begin;
+    } cases[] = {
+        {detail->dtp1->maximumDate().addDays(-364), detail->dtp2->maximumDate(), {"B", "A"}, {"6", "150"}},
+        {earliest, earliest.addMonths(1), {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.from.toString(Qt::ISODate).toStdString());
+        type(detail->dtp1, c.from.toString(Qt::ISODate));
+        type(detail->dtp2, c.to.toString(Qt::ISODate));
+        ASSERT_EQ(detail->dtp1->date(), c.from);
+        ASSERT_EQ(detail->dtp2->date(), c.to);
+        detail->btnOKClick();
+        EXPECT_EQ(column(detail, "StuffID"), c.stuff);
+        EXPECT_EQ(column(detail, "BeginAmount"), c.begin);
+    }
+    EXPECT_LT(PeriodBalances(db()).lastClosedMonth(), MonthNumber(QDate(2025, 1, 1)));
 }
 
 WARV_INSTANTIATE_BACKENDS(StockScreenTest);
