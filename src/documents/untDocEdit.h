@@ -147,6 +147,12 @@ private:
     // The stock test inside the transaction: locks the balance rows concerned and throws EAbort
     // with m_stockMessage set when a line takes more than its warehouse holds.
     void lockAndCheckStock();
+    // Inside the save's or delete's transaction, before anything else: the stored document is
+    // locked and must be as loaded (else DataSetError); the items of its stored and current lines
+    // are locked for posting.
+    void lockStoredDocument();
+    void lockItems();
+    QString storedLinesText(const TStoredRows &rows) const;
     void postLines(StockPosting &posting, const TStoredRows &rows, double sign);
     void postCurrentLines(StockPosting &posting, TDataSet &lines);
     void updateItems();
