@@ -732,8 +732,10 @@ bool TfrmDocEdit::SaveDocument() {
 }
 
 bool TfrmDocEdit::NumberDocument(int attempt) {
-    if (m_saving)
+    if (m_saving) {
+        lockItems();
         lockAndCheckStock();
+    }
     if (m_manualNumbering)
         return false;
     const QDate date = AQryMaster->value(QStringLiteral("Date")).toDate();
@@ -754,6 +756,8 @@ bool TfrmDocEdit::NumberDocument(int attempt) {
 }
 
 void TfrmDocEdit::BeforeStoredChange() {
+    lockStoredDocument();
+    lockItems();
     if (m_saving)
         lockAndCheckStock();
     // The stored lines of every grid are reversed together, in the order they were posted.
@@ -786,6 +790,80 @@ void TfrmDocEdit::addMovements(QVector<StockMovement> &movements,
     for (const StockMove &m : MovesOfLine(field))
         movements.push_back({m.warehouseId, m.code, m.stuffId, decimalText(sign * m.amount),
                              decimalText(sign * m.money), m.date});
+}
+
+void TfrmDocEdit::lockItems() {
+    QStringList items;
+    auto add = [&](const std::function<QVariant(const QString &)> &field) {
+        for (const StockMove &m : MovesOfLine(field))
+            items << m.stuffId;
+    };
+    for (const LineGrid &g : m_grids) {
+        const TStoredRows &stored = StoredLines(g.ds);
+        for (int row = 0; row < stored.count(); ++row)
+            add([&](const QString &name) { return stored.value(row, name); });
+        for (int row = 0; row < g.ds->rowCount(); ++row) {
+            const RowView line = g.ds->rowView(row);
+            add([&](const QString &name) { return line.value(name); });
+        }
+    }
+    LockItemsForPosting(AQryMaster->database(), items);
+}
+
+QString TfrmDocEdit::storedLinesText(const TStoredRows &rows) const {
+    // What the reversal of the stored document takes back: the stock movements of its lines.
+    QStringList moves;
+    for (int row = 0; row < rows.count(); ++row) {
+        const auto field = [&](const QString &name) {
+            return rows.value(row, name);
+        };
+        for (const StockMove &m : MovesOfLine(field))
+            moves << QStringList{m.warehouseId,        m.code,
+                                 m.stuffId.toLower(),  decimalText(m.amount),
+                                 decimalText(m.money), m.date.toString(Qt::ISODateWithMs)}
+                         .join(QLatin1Char('|'));
+    }
+    moves.sort();
+    return moves.join(QLatin1Char('\n'));
+}
+
+void TfrmDocEdit::lockStoredDocument() {
+    // Another workstation may have changed or deleted this document since it was loaded: its
+    // reversal would then take back what is no longer stored. The header row is locked (until the
+    // transaction ends nobody else changes the document) and the stored lines are compared with
+    // those loaded.
+    Database &db = AQryMaster->database();
+    QVariant number = AQryMaster->oldValue(kID);
+    if (number.isNull())
+        number = AQryMaster->value(kID);
+    QString lock = QStringLiteral("update %1 set ID = ID where ID = ?").arg(Kind.headerTable);
+    QVariantList keys{number};
+    if (!Kind.kindValue.isEmpty()) {
+        lock += QStringLiteral(" and Kind = ?");
+        keys << Kind.kindValue;
+    }
+    const bool present = db.exec(lock, keys).numRowsAffected() > 0;
+    bool unchanged = present;
+    for (const LineGrid &g : m_grids) {
+        if (!unchanged)
+            break;
+        QString sql = QStringLiteral("select * from %1 where ID = ?").arg(Kind.lineTable);
+        QVariantList values{number};
+        if (!Kind.kindValue.isEmpty()) {
+            sql += QStringLiteral(" and Kind = ? and [Code] = ?");
+            values << Kind.kindValue << g.code;
+        }
+        TDataSet current;
+        current.setDatabase(&db);
+        current.setSql(sql, values);
+        current.open();
+        TStoredRows now;
+        now.take(current);
+        unchanged = storedLinesText(now) == storedLinesText(StoredLines(g.ds));
+    }
+    if (!unchanged)
+        throw DataSetError(QStringLiteral("记录已被其他用户修改或删除,无法保存"));
+}
 }
 
 void TfrmDocEdit::updateItems() {

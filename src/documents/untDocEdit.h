@@ -150,6 +150,12 @@ private:
     // The movements of one line (current or stored, read through `field`), values times `sign`.
     void addMovements(QVector<StockMovement> &movements,
                       const std::function<QVariant(const QString &)> &field, double sign) const;
+    // Inside the save's or delete's transaction, before anything else: the stored document is
+    // locked and must be as loaded (else DataSetError); the items of its stored and current lines
+    // are locked for posting.
+    void lockStoredDocument();
+    void lockItems();
+    QString storedLinesText(const TStoredRows &rows) const;
     void updateItems();
     void setHeaderTotals();
     QString partnerName(const QString &id) const;

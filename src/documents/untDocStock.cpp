@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 void AddStockDemand(QVector<StockDemand> &demands, const QString &stuffId, const QString &name,
                     double quantity) {
@@ -16,6 +17,37 @@ void AddStockDemand(QVector<StockDemand> &demands, const QString &stuffId, const
         }
     }
     demands.push_back({stuffId, name, quantity});
+}
+
+namespace {
+
+// A lock key of the item that is the same in every process (FNV-1a of its code).
+qint32 itemLockKey(const QString &stuffId) {
+    quint32 hash = 2166136261u;
+    for (const char c : stuffId.toLower().toUtf8()) {
+        hash ^= quint8(c);
+        hash *= 16777619u;
+    }
+    return qint32(hash);
+}
+
+// The first key of the two-key advisory locks of items ("WITM").
+constexpr qint32 kItemLockSpace = 0x5749544d;
+
+} // namespace
+
+void LockItemsForPosting(Database &db, const QStringList &stuffIds) {
+    if (db.kind() != Dialect::Kind::Postgres) {
+        db.exec(QStringLiteral("update WlKcl set [Amount] = [Amount] where 1 = 0"));
+        return;
+    }
+    std::vector<qint32> keys;
+    for (const QString &stuffId : stuffIds)
+        keys.push_back(itemLockKey(stuffId));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (const qint32 key : keys)
+        db.exec(QStringLiteral("select pg_advisory_xact_lock(%1, %2)").arg(kItemLockSpace).arg(key));
 }
 
 QString LockStockAndFindShortages(Database &db, const QString &warehouseId,
