@@ -864,7 +864,6 @@ void TfrmDocEdit::lockStoredDocument() {
     if (!unchanged)
         throw DataSetError(QStringLiteral("记录已被其他用户修改或删除,无法保存"));
 }
-}
 
 void TfrmDocEdit::updateItems() {
     // The latest price of an item is its last line's; new documents also record their date. One
