@@ -67,10 +67,12 @@ bool serverDatabaseExists(Database &server, const QString &name) {
                .toInt() > 0;
 }
 
+// Ends the other client sessions of a database. Background workers (autovacuum) are the server's:
+// ending them needs a superuser, and they leave by themselves.
 void endOtherSessions(Database &server, const QString &name) {
     server.exec(
         QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where datname = ? and pid "
-                       "<> pg_backend_pid()"),
+                       "<> pg_backend_pid() and backend_type = 'client backend'"),
         {name});
 }
 
@@ -78,8 +80,8 @@ void endOtherSessions(Database &server, const QString &name) {
 // are tried again until then.
 void execWhenAlone(Database &server, const QString &database, const QString &statement) {
     for (int attempt = 0;; ++attempt) {
-        endOtherSessions(server, database);
         try {
+            endOtherSessions(server, database);
             server.exec(statement);
             return;
         } catch (const DbError &) {
