@@ -49,7 +49,8 @@ public:
     virtual QString transactionLockSql(int key, bool exclusive) const = 0;
 
     // Values as they must be bound: dates become date-times at midnight, booleans 0/1, and on
-    // SQLite date-times are bound in one canonical text form so that equality and ordering hold.
+    // SQLite date-times are bound in one canonical text form so that equality and ordering hold;
+    // texts lose NUL characters, which the server cannot store.
     virtual QVariant toDb(const QVariant &value) const;
     // Values as they come back: date-time text of SQLite becomes QDateTime for date-time columns.
     virtual QVariant fromDb(const QVariant &value, bool isDateTimeColumn) const;
