@@ -3,6 +3,7 @@
 #include "untDataSet.h"
 #include "untDates.h"
 #include "untDb.h"
+#include "untDocStock.h"
 #include "untGlobalUI.h"
 #include "untLog.h"
 #include "untMessages.h"
@@ -194,6 +195,13 @@ bool TfrmKccsh::Save() {
         AQryMaster->post();
     try {
         Transaction tx(db);
+        // The items first, in the order every stock writer takes them.
+        QStringList items;
+        AQryMaster->forEachPendingChange([&](UpdateStatus, const RowView &stored, const RowView &row) {
+            items << stored.value(QStringLiteral("StuffID")).toString()
+                  << row.value(QStringLiteral("StuffID")).toString();
+        });
+        LockItemsForPosting(db, items);
         int nextId = db.scalar(QStringLiteral("select max(ID) from WlKcCsh")).toInt() + 1;
         // What each (warehouse, item) balance moves by: the new opening stock minus the stored one.
         std::map<std::pair<QString, QString>, std::pair<double, double>> moves;
@@ -218,14 +226,26 @@ bool TfrmKccsh::Save() {
                 move.first += field(row, "Amount").toDouble();
                 move.second += field(row, "Money").toDouble();
             }
+            // A stored row changes only while it holds what was loaded: the balance moves by the
+            // difference to that (another workstation may have saved the row meanwhile).
+            const QString asLoaded =
+                QStringLiteral(" where ID = ? and coalesce([Amount], 0) = ? and coalesce([Money], 0) = ?");
+            const QVariantList loaded = {id, field(stored, "Amount").toDouble(),
+                                         field(stored, "Money").toDouble()};
+            auto changed = [](const QSqlQuery &q) {
+                if (q.numRowsAffected() != 1)
+                    throw DataSetError(QStringLiteral("记录已被其他用户修改或删除,无法保存"));
+            };
             if (wasStored && !keep) {
-                db.exec(QStringLiteral("delete from WlKcCsh where ID = ?"), {id});
+                changed(db.exec(QStringLiteral("delete from WlKcCsh") + asLoaded, loaded));
             } else if (wasStored) {
-                db.exec(
+                changed(db.exec(
                     QStringLiteral("update WlKcCsh set UnitPrice = ?, [Amount] = ?, [Money] = ?, Note = ?, "
-                                   "Mender = ?, ModifyTime = ? where ID = ?"),
-                    {field(row, "UnitPrice"), field(row, "Amount"), field(row, "Money"), field(row, "Note"),
-                     field(row, "Mender"), field(row, "ModifyTime"), id});
+                                   "Mender = ?, ModifyTime = ?") +
+                        asLoaded,
+                    QVariantList{field(row, "UnitPrice"), field(row, "Amount"), field(row, "Money"),
+                                 field(row, "Note"), field(row, "Mender"), field(row, "ModifyTime")} +
+                        loaded));
             } else if (keep) {
                 db.exec(QStringLiteral(
                             "insert into WlKcCsh (ID, WarehouseID, StuffID, StuffName, Specs, Unit, LbID, "
