@@ -70,7 +70,8 @@ void StockPosting::post(const QString &warehouseId, const QString &code, const Q
         const QString category = writeLedger(warehouseId, code, stuffId, amount, money, date);
         // The reports leave codes without a ChangeCode row out of every balance.
         if (d != Direction::Unlisted)
-            m_periods.recordPosting(warehouseId, stuffId, category, date, sign * amount, sign * money);
+            m_periods.recordPosting(warehouseId, stuffId, category, code, d == Direction::Increase, date,
+                                    amount, money);
     });
 }
 
