@@ -124,16 +124,29 @@ void generateStock(Database &db, qint64 ledgerRows) {
                  "lpad(((i % 180) / 9 + 1)::text, 2, '0') || ((i % 180) % 9 + 1)::text "
                  "from (select r, (r / 73000) % 20000 as i from (select (random() * 1459999999)::bigint as r "
                  "from generate_series(1, ?)) g) h on conflict do nothing")
+           // rows go in in the order of the unique index; the other indexes are built afterwards
            : QStringLiteral(
                  "with recursive g(n) as (select 1 union all select n + 1 from g where n < ?), "
                  "rr as materialized (select abs(random()) % 1460000000 as r from g) "
-                 "insert into WlAnalyzer (WarehouseID, [Code], [Date], StuffID, [Amount], [Money], LbID) "
+                 "insert or ignore into WlAnalyzer (WarehouseID, [Code], [Date], StuffID, [Amount], [Money], "
+                 "LbID) "
                  "select printf('%03d', 1 + r % 10), printf('*%03d', 1 + (r / 10) % 10), "
                  "strftime('%Y-%m-%dT00:00:00.000', '2023-01-01', '+' || ((r / 100) % 730) || ' days'), "
                  "printf('S%05d', i), 1 + (r / 7) % 50, (1 + (r / 7) % 50) * (1 + (r / 11) % 40) / 4.0, "
                  "printf('%02d%d', (i % 180) / 9 + 1, (i % 180) % 9 + 1) "
-                 "from (select r, (r / 73000) % 20000 as i from rr) where true on conflict do nothing");
+                 "from (select r, (r / 73000) % 20000 as i from rr) order by 1, 2, 3, 4");
+    const schema::Table *ledgerTable = schema::table(QStringLiteral("WlAnalyzer"));
+    if (!pg) {
+        db.exec(QStringLiteral("PRAGMA cache_size = -1048576"));
+        for (const schema::Index &ix : ledgerTable->indexes)
+            if (!ix.unique)
+                db.exec(QStringLiteral("drop index %1").arg(ix.name));
+    }
     db.exec(ledger, {ledgerRows});
+    if (!pg)
+        for (const schema::Index &ix : ledgerTable->indexes)
+            if (!ix.unique)
+                db.exec(schema::createIndexStatement(db.dialect(), *ledgerTable, ix));
     db.exec(QStringLiteral(
         "insert into WlKcl (WarehouseID, StuffID, StuffName, Unit, Specs, UnitPrice, [Amount], [Money], "
         "LbID) "
@@ -148,6 +161,8 @@ void generateStock(Database &db, qint64 ledgerRows) {
     tx.commit();
     for (const char *table : {"Stuff", "WlKcCsh", "WlAnalyzer", "WlKcl"})
         db.exec(QStringLiteral("ANALYZE %1").arg(QLatin1String(table)));
+    if (!pg)
+        db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
 }
 
 } // namespace largestock

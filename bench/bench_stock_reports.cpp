@@ -77,12 +77,22 @@ void runBackend(BenchDatabase::Backend backend, qint64 ledgerRows, bool withRefe
                 db.scalar(QStringLiteral("select count(*) from WlKcCsh")).toLongLong(),
                 db.scalar(QStringLiteral("select count(*) from WlKcl")).toLongLong(), genMs / 1000.0);
     PeriodBalances balances(db);
-    const qint64 closeMs = timed([&] { balances.closeThrough(MonthNumber(QDate(2024, 11, 1))); });
-    std::printf("  closing 23 months from the ledger (once): %.1f s, %lld closing rows\n", closeMs / 1000.0,
-                db.scalar(QStringLiteral("select count(*) from WlQmye")).toLongLong());
+    const bool sqlite = backend == BenchDatabase::Backend::Sqlite;
+    if (sqlite)
+        db.exec(QStringLiteral("PRAGMA cache_size = -1048576"));
+    const qint64 closeMs = timed([&] { balances.closeThrough(MonthNumber(QDate(2024, 12, 1))); });
+    db.exec(QStringLiteral("ANALYZE WlQmye"));
+    if (sqlite)
+        db.exec(QStringLiteral("PRAGMA cache_size = -65536")); // the program's own
+    // a copy for looking at the statements' plans with the sqlite3 shell
+    if (sqlite && !qEnvironmentVariableIsEmpty("WARV_BENCH_COPY_TO"))
+        db.exec(QStringLiteral("VACUUM INTO ?"), {qEnvironmentVariable("WARV_BENCH_COPY_TO")});
+    std::printf("  closing the 24 months from the ledger (once): %.1f s, %lld closing rows\n",
+                closeMs / 1000.0, db.scalar(QStringLiteral("select count(*) from WlQmye")).toLongLong());
 
     const InOutPeriod middle{QDate(2024, 1, 1), QDate(2024, 1, 31), {}, {}};
     const InOutPeriod last{QDate(2024, 12, 1), QDate(2024, 12, 31), {}, {}};
+    const InOutPeriod part{QDate(2024, 1, 1), QDate(2024, 1, 20), {}, {}};
     const InOutPeriod whole{kFirstDay, kFirstDay.addDays(kDays - 1), {}, {}};
     const QStringList category = CategoryWithDescendants(db, QStringLiteral("07"));
     const auto detail = [&](const InOutPeriod &p) {
@@ -111,6 +121,14 @@ void runBackend(BenchDatabase::Backend backend, qint64 ledgerRows, bool withRefe
         {"summary, last month", summary(last),
          [&] {
              return reference::InOutSummary(db, last);
+         }},
+        {"detail, 1st-20th of a month", detail(part),
+         [&] {
+             return reference::InOutDetail(db, part);
+         }},
+        {"summary, 1st-20th of a month", summary(part),
+         [&] {
+             return reference::InOutSummary(db, part);
          }},
         {"detail, whole range", detail(whole),
          [&] {

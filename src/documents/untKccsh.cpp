@@ -8,6 +8,7 @@
 #include "untLog.h"
 #include "untMessages.h"
 #include "untNumbers.h"
+#include "untPeriodBalances.h"
 #include "untPosting.h"
 #include "untRecords.h"
 #include "untScreenCommon.h"
@@ -258,9 +259,12 @@ bool TfrmKccsh::Save() {
             }
         });
         StockPosting posting(db);
-        for (const auto &[key, move] : moves)
+        PeriodBalances closings(db);
+        for (const auto &[key, move] : moves) {
             if (move.first != 0 || move.second != 0)
                 posting.balance(key.first, key.second, decimalText(move.first), decimalText(move.second));
+            closings.recordOpeningStock(key.first, key.second);
+        }
         tx.commit();
     } catch (const std::exception &error) {
         AppendLog(QString::fromUtf8(error.what()) + QStringLiteral("[库存初始化]"));

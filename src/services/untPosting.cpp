@@ -197,8 +197,8 @@ void StockPosting::recordClosings(const QVector<Signed> &rows) {
         const StockMovement &m = *r.move;
         if (r.direction == Direction::Unlisted || MonthNumber(m.date.date()) > last)
             continue; // closing that month later reads the ledger row
-        m_periods.correctClosings(m.warehouseId, m.stuffId, ledgerCategory(m), m.date, r.sign * r.amount,
-                                  r.sign * r.money, last);
+        m_periods.correctClosings(m.warehouseId, m.stuffId, ledgerCategory(m), m.code,
+                                  r.direction == Direction::Increase, m.date, r.amount, r.money, last);
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include "untCkthList.h"
 #include "untKccsh.h"
+#include "untPeriodBalances.h"
 #include "untRktcList.h"
+#include "untStockReports.h"
 #include "untZzcxList.h"
 #include "unttpList.h"
 
@@ -377,6 +379,35 @@ TEST_P(DocumentMembersTest, OpeningStockOffersEveryPairAndSavesAllRowsAsTheBalan
     EXPECT_DOUBLE_EQ(balance("01", "A3"), 0);
     EXPECT_EQ(scalar("select count(*) from WlKcCsh").toInt(), 1);
     expectStockInvariant();
+}
+
+// Opening stock saved after months were closed reaches those closings in the same save, and a
+// report of a closed month (read from the closings alone) shows it.
+TEST_P(DocumentMembersTest, OpeningStockSavedAfterMonthsWereClosedReachesTheirReports) {
+    StockPosting(db()).post(QStringLiteral("01"), QStringLiteral("*001"), QStringLiteral("A1"),
+                            QStringLiteral("4"), QStringLiteral("8"),
+                            QDateTime(QDate(2024, 1, 10), QTime(0, 0)));
+    PeriodBalances(db()).closeThrough(MonthNumber(QDate(2024, 1, 1)));
+    {
+        TfrmKccsh dlg;
+        dlg.show();
+        for (const auto &[warehouse, item, amount] :
+             {std::tuple{"01", "A1", 10}, std::tuple{"02", "A2", 3}}) {
+            ASSERT_TRUE(dlg.AQryMaster->locate(QStringLiteral("WarehouseID;StuffID"),
+                                               {QString::fromLatin1(warehouse), QString::fromLatin1(item)}));
+            dlg.AQryMaster->edit();
+            dlg.AQryMaster->setValue(QStringLiteral("Amount"), amount);
+            dlg.AQryMaster->post();
+        }
+        ASSERT_TRUE(dlg.Save());
+    }
+    const InOutPeriod january{QDate(2024, 1, 1), QDate(2024, 1, 31), {}, {}};
+    const StockReportResult d = RunStockReport(db(), PrepareInOutDetail(db(), january), InOutDetailFields());
+    ASSERT_EQ(d.rows.size(), 2);
+    EXPECT_DOUBLE_EQ(d.value(0, QStringLiteral("BeginAmount")).toDouble(), 10);
+    EXPECT_DOUBLE_EQ(d.value(0, QStringLiteral("EndAmount")).toDouble(), 14);
+    EXPECT_EQ(d.value(1, QStringLiteral("StuffID")).toString(), QStringLiteral("A2"));
+    EXPECT_DOUBLE_EQ(d.value(1, QStringLiteral("BeginAmount")).toDouble(), 3);
 }
 
 TEST_P(DocumentMembersTest, AFailedOpeningStockSaveLeavesTheDatabaseAsItWas) {
