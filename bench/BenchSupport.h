@@ -62,6 +62,20 @@ Timing timeOnce(const std::function<void()> &work);
 // Runs `work` `runs` times and returns the median wall and the median processor time; `before`
 // runs untimed before each run (to put things back).
 Timing medianTiming(int runs, const std::function<void()> &work, const std::function<void()> &before = {});
+// Opening a window `runs` times: `open()` creates and shows it, then it is painted; the one of the
+// run before is deleted first. The last one stays open in `window`.
+template <typename Window, typename Open> Timing medianOpenTiming(int runs, Window *&window, Open open) {
+    return medianTiming(
+        runs,
+        [&] {
+            window = open();
+            window->grab();
+        },
+        [&] {
+            delete window;
+            window = nullptr;
+        });
+}
 // "  <label>  <wall> ms  (cpu <cpu> ms)<note>", the label padded to `width`.
 void printTiming(const char *label, const Timing &t, const QString &note = {}, int width = 34);
 // WARV_BENCH_QUICK=1: fewer repetitions and smaller sets.

@@ -77,15 +77,12 @@ void generate(Database &db, const Size &size) {
 void openingStock(Database &db) {
     const int runs = 3;
     TfrmKccsh *dialog = nullptr;
-    const Timing show = medianTiming(
-        runs,
-        [&] {
-            dialog = new TfrmKccsh;
-            dialog->resize(1100, 700);
-            dialog->show();
-            dialog->grab();
-        },
-        [&] { delete dialog; });
+    const Timing show = medianOpenTiming(runs, dialog, [] {
+        auto *window = new TfrmKccsh;
+        window->resize(1100, 700);
+        window->show();
+        return window;
+    });
     TDataSet *rows = dialog->AQryMaster;
     const QString sql = rows->sql();
     const Timing statement = medianTiming(runs, [&] {

@@ -136,15 +136,12 @@ void run(BenchDatabase::Backend backend, int items) {
     printTiming("generate", timeOnce([&] { ids = generate(bench.db(), items, partners); }));
 
     TfrmWlList *list = nullptr;
-    const Timing open = medianTiming(
-        runs,
-        [&] {
-            list = new TfrmWlList;
-            list->resize(1200, 700);
-            list->showScreen();
-            list->grab();
-        },
-        [&] { delete list; });
+    const Timing open = medianOpenTiming(runs, list, [] {
+        auto *screen = new TfrmWlList;
+        screen->resize(1200, 700);
+        screen->showScreen();
+        return screen;
+    });
     printTiming("open the item list (painted)", open,
                 QStringLiteral(" %1 rows").arg(list->AQryMaster->recordCount()));
 
@@ -167,15 +164,12 @@ void run(BenchDatabase::Backend backend, int items) {
                 QStringLiteral(" %1 rows").arg(list->AQryMaster->recordCount()));
 
     TfrmWlPick *picker = nullptr;
-    const Timing pickerOpen = medianTiming(
-        runs,
-        [&] {
-            picker = TfrmWlPick::Open(list, QString::fromUtf8("选择物品-入库单"), QStringLiteral("001"),
-                                      QStringLiteral("RK"));
-            picker->resize(1000, 600);
-            picker->grab();
-        },
-        [&] { delete picker; });
+    const Timing pickerOpen = medianOpenTiming(runs, picker, [&] {
+        auto *window = TfrmWlPick::Open(list, QString::fromUtf8("选择物品-入库单"), QStringLiteral("001"),
+                                        QStringLiteral("RK"));
+        window->resize(1000, 600);
+        return window;
+    });
     printTiming("open the item picker (stock column)", pickerOpen,
                 QStringLiteral(" %1 rows").arg(picker->AQryMaster->recordCount()));
     printTiming("mark every item in the picker", timeOnce([&] { picker->SetMarks(TfrmWlPick::Marks::All); }));
@@ -183,26 +177,19 @@ void run(BenchDatabase::Backend backend, int items) {
     delete list;
 
     TfrmClientList *partnersList = nullptr;
-    const Timing partnersOpen = medianTiming(
-        runs,
-        [&] {
-            partnersList = new TfrmClientList;
-            partnersList->resize(1200, 700);
-            partnersList->showScreen();
-            partnersList->grab();
-        },
-        [&] { delete partnersList; });
+    const Timing partnersOpen = medianOpenTiming(runs, partnersList, [] {
+        auto *screen = new TfrmClientList;
+        screen->resize(1200, 700);
+        screen->showScreen();
+        return screen;
+    });
     printTiming("open the partner list", partnersOpen,
                 QStringLiteral(" %1 rows").arg(partnersList->AQryMaster->recordCount()));
     TfrmPickClient *partnerPicker = nullptr;
-    const Timing partnerPickerOpen = medianTiming(
-        runs,
-        [&] {
-            partnerPicker = TfrmPickClient::Open(partnersList, QString::fromUtf8("选择供应商-入库单"),
-                                                 QStringLiteral("RKDGYS"), QString::fromUtf8("供应商"));
-            partnerPicker->grab();
-        },
-        [&] { delete partnerPicker; });
+    const Timing partnerPickerOpen = medianOpenTiming(runs, partnerPicker, [&] {
+        return TfrmPickClient::Open(partnersList, QString::fromUtf8("选择供应商-入库单"),
+                                    QStringLiteral("RKDGYS"), QString::fromUtf8("供应商"));
+    });
     printTiming("open the partner picker", partnerPickerOpen,
                 QStringLiteral(" %1 rows").arg(partnerPicker->AQryMaster->recordCount()));
     const Timing partnerSearch = medianTiming(runs, [&] {
