@@ -241,13 +241,6 @@ std::vector<const schema::Column *> sharedColumns(Database &source, const schema
     return columns;
 }
 
-QString columnList(const Dialect &dialect, const std::vector<const schema::Column *> &columns) {
-    QStringList names;
-    for (const schema::Column *c : columns)
-        names << dialect.quoteIdentifier(c->name);
-    return names.join(QStringLiteral(", "));
-}
-
 // SQLite date-time text in the form the program writes; the server reads it as it stands.
 bool isCanonicalDateTimeText(const QVariant &value) {
     if (value.typeId() != QMetaType::QString)

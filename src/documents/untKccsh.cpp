@@ -21,21 +21,28 @@
 namespace {
 
 // Stored rows first (by category and item), then one prepared row per warehouse and item in use
-// that has none (by warehouse, category, item); Part orders the two.
+// that has none (by warehouse, category, item); Part orders the two. The items with their category
+// names and the warehouses are numbered in that order once (Seq, WOrder), so the 400,000 or so
+// offered rows are sorted by two numbers instead of by codes, and the category is looked up once
+// per item, not once per pair.
 const char *kRowsSql =
-    "select * from ("
-    " select 0 as Part, '' as WOrder, k.ID, k.WarehouseID, c.[Name] as WarehouseName, k.StuffID,"
+    "with items as materialized ("
+    "  select row_number() over (order by s.LbID, s.ID) as Seq, s.ID, s.[Name], s.Specs, s.Unit, s.LbID,"
+    "   t.[Name] as LbName, s.Ckjj"
+    "  from Stuff s left join CodeTree t on t.[Code] = 'Wllb' and t.ID = s.LbID where s.[Stop] = 0),"
+    " houses as materialized (select row_number() over (order by ID) as WSeq, ID, [Name] from Ck)"
+    " select 0 as Part, 0 as WOrder, null as Seq, k.ID, k.WarehouseID, c.[Name] as WarehouseName, k.StuffID,"
     "  k.StuffName, k.Specs, k.Unit, k.LbID, t.[Name] as LbName, k.UnitPrice, k.[Amount], k.[Money],"
     "  k.Note, k.Creator, k.Creatime, k.Mender, k.ModifyTime"
     " from WlKcCsh k left join Ck c on c.ID = k.WarehouseID"
     "  left join CodeTree t on t.[Code] = 'Wllb' and t.ID = k.LbID"
     " union all"
-    " select 1, c.ID, null, c.ID, c.[Name], s.ID, s.[Name], s.Specs, s.Unit, s.LbID, t.[Name], s.Ckjj,"
+    " select 1, h.WSeq, s.Seq, null, h.ID, h.[Name], s.ID, s.[Name], s.Specs, s.Unit, s.LbID, s.LbName, "
+    "s.Ckjj,"
     "  null, null, null, null, null, null, null"
-    " from Ck c cross join Stuff s left join CodeTree t on t.[Code] = 'Wllb' and t.ID = s.LbID"
-    " where s.[Stop] = 0 and not exists (select 1 from WlKcCsh k where k.WarehouseID = c.ID and k.StuffID = "
-    "s.ID)"
-    ") x order by Part, WOrder, LbID, StuffID";
+    " from houses h cross join items s"
+    " where not exists (select 1 from WlKcCsh k where k.WarehouseID = h.ID and k.StuffID = s.ID)"
+    " order by Part, WOrder, Seq, LbID, StuffID";
 
 QString chosenCode(QComboBox *names, QComboBox *codes) {
     const int index = names->currentIndex();
@@ -86,7 +93,8 @@ TfrmKccsh::TfrmKccsh(QWidget *parent) : TfrmSimpleBase(parent) {
 
     AQryMaster = new TDataSet(this);
     AQryMaster->setObjectName(QStringLiteral("AQryMaster"));
-    AQryMaster->setCachedUpdates(true); // nothing is written before the save
+    AQryMaster->setCachedUpdates(true);                    // nothing is written before the save
+    AQryMaster->setUpdateTable(QStringLiteral("WlKcCsh")); // the rows' fields are typed as its columns
     m_source = new TDataSource(this);
     m_source->setDataSet(AQryMaster);
     grdMaster = new TDBGrid(this);

@@ -370,7 +370,8 @@ private:
 
     void buildFields(const class QSqlRecord &record);
     void applyFieldOptions(FieldDef &def) const;
-    void loadRows(class QSqlQuery &query);
+    void loadRows(class ResultReader &rows);
+    QVariant loadedValue(QVariant value, FieldType type) const;
     void rebuildView(int keepSlot);
     void sortView();
     std::vector<SortKey> parseSort(const QString &text) const;
