@@ -125,7 +125,10 @@ TfrmDocEdit::TfrmDocEdit(const DocumentKind &kind, QWidget *parent) : TfrmBaseMD
                 m_currentLines = g.ds;
     });
     SetToolButton(btnAddRow, Kind.addRowCaption, 14);
-    StatusBar1->setPanelWidths({480});
+    // Room for the longest item hint (names, three prices, a limit and the balance) in panel 0 and
+    // for the modification line beside it.
+    StatusBar1->setPanelWidths({560});
+    resize(960, height());
 }
 
 void TfrmDocEdit::buildHeader() {
@@ -177,6 +180,10 @@ void TfrmDocEdit::buildHeader() {
     edtJbrName->onExit = [this] {
         edtJbrNameExit();
     };
+    // The inputs share the width equally, whatever kind of box a column holds (a warehouse list
+    // beside text boxes would otherwise shrink to its text).
+    for (int column = 1; column < 6; column += 2)
+        form.layout()->setColumnStretch(column, 1);
 
     TFieldGrid note(pnlNote, dsMaster, 2);
     edtNote = note.add(QStringLiteral("摘要:"), new TDBMemo(pnlNote), "edtNote", QStringLiteral("Note"));

@@ -65,6 +65,10 @@ public:
     static std::unique_ptr<Dialect> forDriver(const QString &driverName);
 };
 
+// "?, ?, ?": the placeholders of `count` bound values, for an IN list or a row of a multi-row
+// VALUES list (the same text on every back-end).
+QString PlaceholderList(int count);
+
 // A date-time written as text: ISO 8601 (with or without milliseconds, "T" or blank between date
 // and time) or a bare date (midnight). Invalid when the text is none of these.
 QDateTime DateTimeFromText(const QString &text);
