@@ -2,7 +2,8 @@
 // for half of the (warehouse, item) pairs, ledger rows spread over two years, generated straight
 // into the tables. Prints the time of the in-out-balance detail and summary (a month in the middle,
 // the last month, the whole range), the stock on hand (all, one category) and the shortage list,
-// and on the 1,000,000-row set the row-by-row reference with a check that the numbers agree.
+// and on the 1,000,000-row set the row-by-row reference with a check that the numbers agree (on
+// larger sets only beside the detail of the month in the middle).
 //
 //   bench_stock_reports [ROWS...]   ledger sizes; default 1000000 on both back-ends and 10000000
 //                                   on SQLite (WARV_BENCH_QUICK=1 leaves the 10,000,000 out)
@@ -61,6 +62,7 @@ struct Line {
     const char *what;
     std::function<StockReportResult()> program;
     std::function<StockReportResult()> reference;
+    bool referenceOnLargeSets = false; // also beside the program above 1,000,000 rows
 };
 
 void runBackend(BenchDatabase::Backend backend, qint64 ledgerRows, bool withReference) {
@@ -106,10 +108,8 @@ void runBackend(BenchDatabase::Backend backend, qint64 ledgerRows, bool withRefe
         };
     };
     const Line lines[] = {
-        {"detail, month in the middle", detail(middle),
-         [&] {
-             return reference::InOutDetail(db, middle);
-         }},
+        {"detail, month in the middle", detail(middle), [&] { return reference::InOutDetail(db, middle); },
+         true},
         {"summary, month in the middle", summary(middle),
          [&] {
              return reference::InOutSummary(db, middle);
@@ -172,7 +172,7 @@ void runBackend(BenchDatabase::Backend backend, qint64 ledgerRows, bool withRefe
         StockReportResult program, expected;
         qint64 ms = 0, refMs = 0;
         const qint64 cpuMs = cpuTimed([&] { program = line.program(); }, &ms);
-        if (!withReference) {
+        if (!withReference && !line.referenceOnLargeSets) {
             std::printf("  %-30s %8d %7lld ms %7lld ms\n", line.what, int(program.rows.size()),
                         static_cast<long long>(ms), static_cast<long long>(cpuMs));
             std::fflush(stdout);

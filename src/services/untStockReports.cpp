@@ -182,29 +182,44 @@ SqlFragment ledgerPairs(Database &db, InOutKind kind, const InOutPeriod &p, cons
 }
 
 // A whole closed month straight from its closings: one row per key, read in the order of the
-// report, no ledger row.
+// report, no ledger row. When no pair of the month has rows in two categories (the usual case), the
+// rows are the pairs and need no aggregation, which is most of the statement's cost.
 SqlFragment closedMonthPairs(Database &db, InOutKind kind, const InOutPeriod &p, int month) {
-    QStringList sums;
+    const SqlFragment where =
+        SqlFragment{
+            QStringLiteral(" from WlQmye where MonthNo = ? and (Opening = 1 or FirstDate is not null)"),
+            {month}} +
+        periodFilter(p, QString());
+    const SqlFragment twoCategories = QStringLiteral("select 1") + where +
+                                      QStringLiteral(" group by WarehouseID, StuffID having count(*) > 1");
+    const bool group = db.scalar(twoCategories.sql, twoCategories.values).isValid();
+    const auto sum = [group](const QString &expression) {
+        return group ? QStringLiteral("sum(%1)").arg(expression) : expression;
+    };
+    QStringList columns{
+        (group ? QStringLiteral("min(%1)") : QStringLiteral("%1")).arg(closingKey(db.dialect())) +
+            QStringLiteral(" as K"),
+        sum(QStringLiteral("case when FirstDate < ? or OpenAmount is not null then BeginAmount end")) +
+            QStringLiteral(" as BA"),
+        sum(QStringLiteral("case when FirstDate < ? or OpenMoney is not null then BeginMoney end")) +
+            QStringLiteral(" as BM")};
     if (kind == InOutKind::Detail) {
         for (const bool money : {false, true})
             for (const QString &code : DetailMovementCodes())
-                sums << QStringLiteral("sum(%1) as %2")
-                            .arg(PeriodBalances::codeColumn(code, money),
-                                 quoted(code + (money ? QStringLiteral("Money") : QStringLiteral("Amount"))));
+                columns << sum(PeriodBalances::codeColumn(code, money)) + QStringLiteral(" as ") +
+                               quoted(code + (money ? QStringLiteral("Money") : QStringLiteral("Amount")));
     } else {
         for (const char *column : {"InAmount", "InMoney", "OutAmount", "OutMoney"})
-            sums << QStringLiteral("sum(%1) as %1").arg(QLatin1String(column));
+            columns << sum(QLatin1String(column)) + QStringLiteral(" as ") + QLatin1String(column);
     }
     const QDateTime monthStart(MonthStart(month), QTime(0, 0));
-    SqlFragment f{
-        QStringLiteral("with grouped as (select WarehouseID, StuffID, min(%1) as K, "
-                       "sum(case when FirstDate < ? or OpenAmount is not null then BeginAmount end) as BA, "
-                       "sum(case when FirstDate < ? or OpenMoney is not null then BeginMoney end) as BM, "
-                       "%2 from WlQmye where MonthNo = ? and (Opening = 1 or FirstDate is not null)")
-            .arg(closingKey(db.dialect()), sums.join(QStringLiteral(", "))),
-        {monthStart, monthStart, month}};
-    f += periodFilter(p, QString());
-    return f + QStringLiteral(" group by WarehouseID, StuffID), %1").arg(QLatin1String(kPairs));
+    SqlFragment f{QStringLiteral("with grouped as (select WarehouseID, StuffID, ") +
+                      columns.join(QStringLiteral(", ")),
+                  {monthStart, monthStart}};
+    f += where;
+    if (group)
+        f += QStringLiteral(" group by WarehouseID, StuffID");
+    return f + QStringLiteral("), %1").arg(QLatin1String(kPairs));
 }
 
 // The pairs of the period: from the closings alone when it is one whole closed month, else from

@@ -308,9 +308,9 @@ TEST_P(InOutTest, BackDatedDeletedDocumentsAndOpeningStockChangesReachLaterMonth
 
     postAt(w1, "*003", a, 7, 14, day(2024, 1, 20));    // back-dated document
     postAt(w1, "*001", a, -10, -30, day(2024, 1, 15)); // the January receipt deleted
-    postAt(w2, "*010", b, 3, 3, day(2023, 11, 2));     // before every closed month
     db().exec(QStringLiteral("update WlKcCsh set [Amount] = 80, [Money] = 160")); // opening stock changed
     PeriodBalances(db()).recordOpeningStock(w1, a);
+    postAt(w2, "*010", b, 3, 3, day(2023, 11, 2)); // before every closed month
     expectSameAsReference(june);
     expectSameAsReference(february);
     expectSameAsReference(InOutPeriod{QDate(2023, 11, 1), QDate(2023, 11, 30), {}, {}});
