@@ -27,9 +27,11 @@
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The offscreen platform's notes on window calls it ignores are no news here.
+    // The offscreen platform's notes on window calls it ignores, and the missing runtime directory
+    // of a session without a desktop, are no news here.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
-        if (!message.startsWith(QStringLiteral("This plugin does not support")))
+        if (!message.startsWith(QStringLiteral("This plugin does not support")) &&
+            !message.startsWith(QStringLiteral("QStandardPaths: XDG_RUNTIME_DIR")))
             std::cerr << qPrintable(qFormatLogMessage(type, {}, message)) << std::endl;
     });
     QApplication app(argc, argv);

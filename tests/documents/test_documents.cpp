@@ -492,6 +492,9 @@ TEST_P(DocumentsTest, ADocumentChangedElsewhereSinceItWasOpenedIsNeitherSavedNor
                 testMessages().script({mbYes});
                 action(doc, "btnDel")->trigger();
                 EXPECT_EQ(testMessages().lastText(), text("删除数据失败"));
+                QFile log(home.filePath(QStringLiteral("log.txt"))); // with the reason
+                ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(text("已被其他用户修改或删除")));
             } else {
                 doc->AQryList->first();
                 doc->AQryList->edit();
