@@ -138,7 +138,8 @@ std::vector<std::pair<int, QVariant>> TDataSet::writeInserts(const std::vector<i
             throw DataSetError(QStringLiteral("新增记录的编号不完整"));
         std::sort(counters.begin(), counters.end());
         for (int i = 0; i < rows; ++i)
-            learned.emplace_back(pending[next + size_t(i)], learn ? QVariant(counters[size_t(i)]) : QVariant());
+            learned.emplace_back(pending[next + size_t(i)],
+                                 learn ? QVariant(counters[size_t(i)]) : QVariant());
         next = end;
     }
     return learned;
@@ -168,6 +169,82 @@ void TDataSet::writeUpdate(const QVector<QVariant> &stored, const QVector<QVaria
     db.run(q, binds);
     if (q.numRowsAffected() == 0)
         throw DataSetError(QStringLiteral("记录已被其他用户修改或删除,无法保存"));
+}
+
+void TDataSet::writeUpdates(const std::vector<int> &changed) {
+    constexpr int kValuesPerStatement = 1000;
+    // A row's changed columns and their values (booleans never null), or nothing when unchanged.
+    struct Change {
+        QStringList columns;
+        QVariantList values;
+        QVariant key;
+    };
+    const QStringList keys = keyFields();
+    const int keyIndex = keys.size() == 1 ? fieldIndex(keys.first()) : -1;
+    auto changeOf = [&](int slot) {
+        const QVector<QVariant> stored = rowstore::unpack(m_stored.at(slot), m_dataFieldCount);
+        const QVector<QVariant> current = rowstore::unpack(m_rows[size_t(slot)], m_dataFieldCount);
+        Change change;
+        for (int i = 0; i < m_dataFieldCount; ++i) {
+            const FieldDef &d = m_fields[size_t(i)];
+            if (!d.stored || i == m_counterField || sameValue(stored.at(i), current.at(i)))
+                continue;
+            QVariant v = current.at(i);
+            if (d.type == FieldType::Boolean && (v.isNull() || !v.isValid()))
+                v = false;
+            change.columns << bracket(d.name);
+            change.values << v;
+        }
+        if (keyIndex >= 0 && keyIndex < m_dataFieldCount)
+            change.key = stored.at(keyIndex);
+        return change;
+    };
+    size_t next = 0;
+    while (next < changed.size()) {
+        const Change first = changeOf(changed[next]);
+        // Rows found by one key field with a value, changing the same columns: one statement that
+        // picks each row's values by its key; anything else is written row by row.
+        std::vector<Change> batch{first};
+        const bool batchable = !first.columns.isEmpty() && !first.key.isNull() && first.key.isValid();
+        size_t end = next + 1;
+        while (batchable && end < changed.size() &&
+               int((batch.size() + 1) * (first.columns.size() * 2 + 1)) <= kValuesPerStatement) {
+            Change change = changeOf(changed[end]);
+            if (change.columns != first.columns || change.key.isNull() || !change.key.isValid())
+                break;
+            batch.push_back(std::move(change));
+            ++end;
+        }
+        if (batch.size() == 1) {
+            writeUpdate(rowstore::unpack(m_stored.at(changed[next]), m_dataFieldCount),
+                        rowstore::unpack(m_rows[size_t(changed[next])], m_dataFieldCount));
+            ++next;
+            continue;
+        }
+        // "[a] = case [No] when ? then ? ... else [a] end": the column in the else branch gives the
+        // values their type on every back-end.
+        const QString key = bracket(keys.first());
+        QStringList sets;
+        QVariantList binds;
+        for (int c = 0; c < first.columns.size(); ++c) {
+            QString set = first.columns.at(c) + QStringLiteral(" = case ") + key;
+            for (const Change &change : batch) {
+                set += QStringLiteral(" when ? then ?");
+                binds << change.key << change.values.at(c);
+            }
+            sets << set + QStringLiteral(" else ") + first.columns.at(c) + QStringLiteral(" end");
+        }
+        for (const Change &change : batch)
+            binds << change.key;
+        Database &db = database();
+        QSqlQuery q = db.exec(
+            QStringLiteral("update %1 set %2 where %3 in (%4)")
+                .arg(updateTable(), sets.join(QStringLiteral(", ")), key, PlaceholderList(int(batch.size()))),
+            binds);
+        if (q.numRowsAffected() != int(batch.size()))
+            throw DataSetError(QStringLiteral("记录已被其他用户修改或删除,无法保存"));
+        next = end;
+    }
 }
 
 void TDataSet::writeDelete(const QVector<QVariant> &stored) {
@@ -224,9 +301,7 @@ void TDataSet::applyUpdates() {
         own.emplace(db);
     for (int slot : deletes)
         writeDelete(rowstore::unpack(m_stored.at(slot), m_dataFieldCount));
-    for (int slot : changes)
-        writeUpdate(rowstore::unpack(m_stored.at(slot), m_dataFieldCount),
-                    rowstore::unpack(m_rows[size_t(slot)], m_dataFieldCount));
+    writeUpdates(changes);
     const std::vector<std::pair<int, QVariant>> learned = writeInserts(inserts);
     if (own)
         own->commit();
