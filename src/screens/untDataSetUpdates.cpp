@@ -199,40 +199,54 @@ void TDataSet::writeUpdates(const std::vector<int> &changed) {
             change.key = stored.at(keyIndex);
         return change;
     };
-    size_t next = 0;
-    while (next < changed.size()) {
-        const Change first = changeOf(changed[next]);
-        // Rows found by one key field with a value, changing the same columns: one statement that
-        // picks each row's values by its key; anything else is written row by row.
-        std::vector<Change> batch{first};
-        const bool batchable = !first.columns.isEmpty() && !first.key.isNull() && first.key.isValid();
-        size_t end = next + 1;
-        while (batchable && end < changed.size() &&
-               int((batch.size() + 1) * (first.columns.size() * 2 + 1)) <= kValuesPerStatement) {
-            Change change = changeOf(changed[end]);
-            if (change.columns != first.columns || change.key.isNull() || !change.key.isValid())
-                break;
-            batch.push_back(std::move(change));
-            ++end;
+    // Rows found by one key field with a value are grouped by the columns they change (the order of
+    // writing distinct rows does not matter); each group is one statement that picks each row's
+    // values by its key. Any other row, and a group of one, is written on its own.
+    std::vector<std::vector<Change>> groups;
+    for (int slot : changed) {
+        Change change = changeOf(slot);
+        if (change.columns.isEmpty())
+            continue;
+        if (change.key.isNull() || !change.key.isValid()) {
+            writeUpdate(rowstore::unpack(m_stored.at(slot), m_dataFieldCount),
+                        rowstore::unpack(m_rows[size_t(slot)], m_dataFieldCount));
+            continue;
         }
+        const auto group = std::find_if(groups.begin(), groups.end(), [&](const std::vector<Change> &g) {
+            return g.front().columns == change.columns &&
+                   int((g.size() + 1) * (change.columns.size() * 2 + 1)) <= kValuesPerStatement;
+        });
+        if (group != groups.end())
+            group->push_back(std::move(change));
+        else
+            groups.push_back({std::move(change)});
+    }
+    const QString key = keys.isEmpty() ? QString() : bracket(keys.first());
+    for (const std::vector<Change> &batch : groups) {
+        const QStringList &columns = batch.front().columns;
+        QStringList sets;
+        QVariantList binds;
         if (batch.size() == 1) {
-            writeUpdate(rowstore::unpack(m_stored.at(changed[next]), m_dataFieldCount),
-                        rowstore::unpack(m_rows[size_t(changed[next])], m_dataFieldCount));
-            ++next;
+            for (int c = 0; c < columns.size(); ++c)
+                sets << columns.at(c) + QStringLiteral(" = ?");
+            binds << batch.front().values << batch.front().key;
+            Database &db = database();
+            QSqlQuery &q = db.cachedQuery(QStringLiteral("update %1 set %2 where %3 = ?")
+                                              .arg(updateTable(), sets.join(QStringLiteral(", ")), key));
+            db.run(q, binds);
+            if (q.numRowsAffected() != 1)
+                throw DataSetError(QStringLiteral("记录已被其他用户修改或删除,无法保存"));
             continue;
         }
         // "[a] = case [No] when ? then ? ... else [a] end": the column in the else branch gives the
         // values their type on every back-end.
-        const QString key = bracket(keys.first());
-        QStringList sets;
-        QVariantList binds;
-        for (int c = 0; c < first.columns.size(); ++c) {
-            QString set = first.columns.at(c) + QStringLiteral(" = case ") + key;
+        for (int c = 0; c < columns.size(); ++c) {
+            QString set = columns.at(c) + QStringLiteral(" = case ") + key;
             for (const Change &change : batch) {
                 set += QStringLiteral(" when ? then ?");
                 binds << change.key << change.values.at(c);
             }
-            sets << set + QStringLiteral(" else ") + first.columns.at(c) + QStringLiteral(" end");
+            sets << set + QStringLiteral(" else ") + columns.at(c) + QStringLiteral(" end");
         }
         for (const Change &change : batch)
             binds << change.key;
@@ -243,7 +257,6 @@ void TDataSet::writeUpdates(const std::vector<int> &changed) {
             binds);
         if (q.numRowsAffected() != int(batch.size()))
             throw DataSetError(QStringLiteral("记录已被其他用户修改或删除,无法保存"));
-        next = end;
     }
 }
 
