@@ -396,6 +396,9 @@ private:
     QVariant writeInsert(const QVector<QVariant> &values, const std::vector<bool> &assigned);
     // The cached inserts of applyUpdates: consecutive rows of one shape share a statement.
     std::vector<std::pair<int, QVariant>> writeInserts(const std::vector<int> &pending);
+    // The cached changes of applyUpdates: consecutive rows that change the same columns and are
+    // found by one key field share a statement.
+    void writeUpdates(const std::vector<int> &changed);
     // The columns an insert of the row writes and their values; false when it writes none.
     bool insertColumns(const QVector<QVariant> &values, const std::vector<bool> &assigned, QStringList &cols,
                        QVariantList &binds) const;

@@ -138,7 +138,8 @@ std::vector<std::pair<int, QVariant>> TDataSet::writeInserts(const std::vector<i
             throw DataSetError(QStringLiteral("新增记录的编号不完整"));
         std::sort(counters.begin(), counters.end());
         for (int i = 0; i < rows; ++i)
-            learned.emplace_back(pending[next + size_t(i)], learn ? QVariant(counters[size_t(i)]) : QVariant());
+            learned.emplace_back(pending[next + size_t(i)],
+                                 learn ? QVariant(counters[size_t(i)]) : QVariant());
         next = end;
     }
     return learned;
@@ -168,6 +169,95 @@ void TDataSet::writeUpdate(const QVector<QVariant> &stored, const QVector<QVaria
     db.run(q, binds);
     if (q.numRowsAffected() == 0)
         throw DataSetError(QStringLiteral("记录已被其他用户修改或删除,无法保存"));
+}
+
+void TDataSet::writeUpdates(const std::vector<int> &changed) {
+    constexpr int kValuesPerStatement = 1000;
+    // A row's changed columns and their values (booleans never null), or nothing when unchanged.
+    struct Change {
+        QStringList columns;
+        QVariantList values;
+        QVariant key;
+    };
+    const QStringList keys = keyFields();
+    const int keyIndex = keys.size() == 1 ? fieldIndex(keys.first()) : -1;
+    auto changeOf = [&](int slot) {
+        const QVector<QVariant> stored = rowstore::unpack(m_stored.at(slot), m_dataFieldCount);
+        const QVector<QVariant> current = rowstore::unpack(m_rows[size_t(slot)], m_dataFieldCount);
+        Change change;
+        for (int i = 0; i < m_dataFieldCount; ++i) {
+            const FieldDef &d = m_fields[size_t(i)];
+            if (!d.stored || i == m_counterField || sameValue(stored.at(i), current.at(i)))
+                continue;
+            QVariant v = current.at(i);
+            if (d.type == FieldType::Boolean && (v.isNull() || !v.isValid()))
+                v = false;
+            change.columns << bracket(d.name);
+            change.values << v;
+        }
+        if (keyIndex >= 0 && keyIndex < m_dataFieldCount)
+            change.key = stored.at(keyIndex);
+        return change;
+    };
+    // Rows found by one key field with a value are grouped by the columns they change (the order of
+    // writing distinct rows does not matter); each group is one statement that picks each row's
+    // values by its key. Any other row, and a group of one, is written on its own.
+    std::vector<std::vector<Change>> groups;
+    for (int slot : changed) {
+        Change change = changeOf(slot);
+        if (change.columns.isEmpty())
+            continue;
+        if (change.key.isNull() || !change.key.isValid()) {
+            writeUpdate(rowstore::unpack(m_stored.at(slot), m_dataFieldCount),
+                        rowstore::unpack(m_rows[size_t(slot)], m_dataFieldCount));
+            continue;
+        }
+        const auto group = std::find_if(groups.begin(), groups.end(), [&](const std::vector<Change> &g) {
+            return g.front().columns == change.columns &&
+                   int((g.size() + 1) * (change.columns.size() * 2 + 1)) <= kValuesPerStatement;
+        });
+        if (group != groups.end())
+            group->push_back(std::move(change));
+        else
+            groups.push_back({std::move(change)});
+    }
+    const QString key = keys.isEmpty() ? QString() : bracket(keys.first());
+    for (const std::vector<Change> &batch : groups) {
+        const QStringList &columns = batch.front().columns;
+        QStringList sets;
+        QVariantList binds;
+        if (batch.size() == 1) {
+            for (int c = 0; c < columns.size(); ++c)
+                sets << columns.at(c) + QStringLiteral(" = ?");
+            binds << batch.front().values << batch.front().key;
+            Database &db = database();
+            QSqlQuery &q = db.cachedQuery(QStringLiteral("update %1 set %2 where %3 = ?")
+                                              .arg(updateTable(), sets.join(QStringLiteral(", ")), key));
+            db.run(q, binds);
+            if (q.numRowsAffected() != 1)
+                throw DataSetError(QStringLiteral("记录已被其他用户修改或删除,无法保存"));
+            continue;
+        }
+        // "[a] = case [No] when ? then ? ... else [a] end": the column in the else branch gives the
+        // values their type on every back-end.
+        for (int c = 0; c < columns.size(); ++c) {
+            QString set = columns.at(c) + QStringLiteral(" = case ") + key;
+            for (const Change &change : batch) {
+                set += QStringLiteral(" when ? then ?");
+                binds << change.key << change.values.at(c);
+            }
+            sets << set + QStringLiteral(" else ") + columns.at(c) + QStringLiteral(" end");
+        }
+        for (const Change &change : batch)
+            binds << change.key;
+        Database &db = database();
+        QSqlQuery q = db.exec(
+            QStringLiteral("update %1 set %2 where %3 in (%4)")
+                .arg(updateTable(), sets.join(QStringLiteral(", ")), key, PlaceholderList(int(batch.size()))),
+            binds);
+        if (q.numRowsAffected() != int(batch.size()))
+            throw DataSetError(QStringLiteral("记录已被其他用户修改或删除,无法保存"));
+    }
 }
 
 void TDataSet::writeDelete(const QVector<QVariant> &stored) {
@@ -224,9 +314,7 @@ void TDataSet::applyUpdates() {
         own.emplace(db);
     for (int slot : deletes)
         writeDelete(rowstore::unpack(m_stored.at(slot), m_dataFieldCount));
-    for (int slot : changes)
-        writeUpdate(rowstore::unpack(m_stored.at(slot), m_dataFieldCount),
-                    rowstore::unpack(m_rows[size_t(slot)], m_dataFieldCount));
+    writeUpdates(changes);
     const std::vector<std::pair<int, QVariant>> learned = writeInserts(inserts);
     if (own)
         own->commit();

@@ -292,6 +292,65 @@ TEST_P(DataSetTest, CachedInsertLearnsItsCounterOnApply) {
               7.0);
 }
 
+// Cached changes of many rows are written together: each row gets its own values in every changed
+// column (dates, numbers, texts and nulls), rows changing other columns keep theirs, and a row that
+// another user deleted meanwhile fails the whole write.
+TEST_P(DataSetTest, CachedChangesOfManyRowsEachKeepTheirOwnValues) {
+    TDataSet lines;
+    lines.setSql(QStringLiteral("select * from WlrkList where ID = ? order by [No]"),
+                 {QStringLiteral("RK0002")});
+    lines.setCachedUpdates(true);
+    lines.open();
+    for (int i = 0; i < 6; ++i) {
+        lines.append();
+        lines.setValue(QStringLiteral("ID"), QStringLiteral("RK0002"));
+        lines.setValue(QStringLiteral("StuffID"), QStringLiteral("B%1").arg(i));
+        lines.setValue(QStringLiteral("Amount"), i);
+        lines.setValue(QStringLiteral("Note"), QStringLiteral("旧%1").arg(i));
+        lines.post();
+    }
+    lines.applyUpdates();
+    const QDateTime day(QDate(2024, 5, 6), QTime(7, 8, 9));
+    int row = 0;
+    for (lines.first(); !lines.eof(); lines.next(), ++row) {
+        lines.edit();
+        lines.setValue(QStringLiteral("Amount"), 10.5 + row);
+        lines.setValue(QStringLiteral("Date"), day.addDays(row));
+        lines.setValue(QStringLiteral("Note"),
+                       row == 2 ? QVariant() : QVariant(QStringLiteral("新%1").arg(row)));
+        if (row == 4)
+            lines.setValue(QStringLiteral("UnitPrice"), 3.25);
+        lines.post();
+    }
+    lines.applyUpdates();
+    QSqlQuery q = db().exec(
+        QStringLiteral(
+            "select StuffID, [Amount], [Date], Note, UnitPrice from WlrkList where ID = ? order by [No]"),
+        {QStringLiteral("RK0002")});
+    for (row = 0; q.next(); ++row) {
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("B%1").arg(row));
+        EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 10.5 + row);
+        EXPECT_EQ(db().dialect().fromDb(q.value(2), true).toDateTime(), day.addDays(row));
+        EXPECT_EQ(q.value(3).isNull(), row == 2);
+        if (row != 2)
+            EXPECT_EQ(q.value(3).toString(), QStringLiteral("新%1").arg(row));
+        EXPECT_EQ(q.value(4).toDouble(), row == 4 ? 3.25 : 0.0);
+    }
+    EXPECT_EQ(row, 6);
+
+    for (lines.first(); !lines.eof(); lines.next()) {
+        lines.edit();
+        lines.setValue(QStringLiteral("Amount"), 1);
+        lines.post();
+    }
+    db().exec(QStringLiteral("delete from WlrkList where StuffID = 'B3'"));
+    {
+        Transaction tx(db());
+        EXPECT_THROW(lines.applyUpdates(), DataSetError);
+    }
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from WlrkList where [Amount] = 1")).toInt(), 0);
+}
+
 TEST_P(DataSetTest, PostErrorHandlerDecidesBetweenFailAbortAndRetry) {
     addWarehouse(QStringLiteral("001"), QStringLiteral("原料库"));
     auto ds = warehouses();
