@@ -299,8 +299,8 @@ TEST_P(InOutTest, BackDatedDeletedDocumentsAndOpeningStockChangesReachLaterMonth
     postAt(w1, "*001", a, 10, 30, day(2024, 1, 15));
     postAt(w2, "*005", b, 1, 1, day(2024, 2, 15));
     const InOutPeriod june{QDate(2024, 6, 1), QDate(2024, 6, 30), {}, {}};
-    expectSameAsReference(june); // closes January to May
-    ASSERT_EQ(PeriodBalances(db()).lastClosedMonth(), MonthNumber(QDate(2024, 5, 1)));
+    expectSameAsReference(june); // closes January and February, the ledger's last month
+    ASSERT_EQ(PeriodBalances(db()).lastClosedMonth(), MonthNumber(QDate(2024, 2, 1)));
 
     postAt(w1, "*003", a, 7, 14, day(2024, 1, 20));    // back-dated document
     postAt(w1, "*001", a, -10, -30, day(2024, 1, 15)); // the January receipt deleted
