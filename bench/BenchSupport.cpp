@@ -3,8 +3,14 @@
 #include "untGDI.h"
 #include "untSchema.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QUuid>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
 
 namespace {
 
@@ -67,6 +73,67 @@ long residentKiB() {
     return 0;
 }
 
+namespace {
+
+qint64 processCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+qint64 wallNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+} // namespace
+
+void Stopwatch::restart() {
+    m_wallNs = wallNs();
+    m_cpuNs = processCpuNs();
+}
+
+Timing Stopwatch::elapsed() const {
+    return {double(wallNs() - m_wallNs) / 1e6, double(processCpuNs() - m_cpuNs) / 1e6};
+}
+
+Timing timeOnce(const std::function<void()> &work) {
+    Stopwatch watch;
+    work();
+    return watch.elapsed();
+}
+
+Timing medianTiming(int runs, const std::function<void()> &work, const std::function<void()> &before) {
+    std::vector<double> wall, cpu;
+    for (int i = 0; i < std::max(1, runs); ++i) {
+        if (before)
+            before();
+        const Timing t = timeOnce(work);
+        wall.push_back(t.wallMs);
+        cpu.push_back(t.cpuMs);
+    }
+    return {median(wall), median(cpu)};
+}
+
+void printTiming(const char *label, const Timing &t, const QString &note, int width) {
+    std::printf("  %-*s %9.1f ms  (cpu %9.1f ms)%s\n", width, label, t.wallMs, t.cpuMs,
+                note.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+bool quickBench() {
+    return qEnvironmentVariableIntValue("WARV_BENCH_QUICK") != 0;
+}
+
 namespace largestock {
 
 namespace {
@@ -124,16 +191,29 @@ void generateStock(Database &db, qint64 ledgerRows) {
                  "lpad(((i % 180) / 9 + 1)::text, 2, '0') || ((i % 180) % 9 + 1)::text "
                  "from (select r, (r / 73000) % 20000 as i from (select (random() * 1459999999)::bigint as r "
                  "from generate_series(1, ?)) g) h on conflict do nothing")
+           // rows go in in the order of the unique index; the other indexes are built afterwards
            : QStringLiteral(
                  "with recursive g(n) as (select 1 union all select n + 1 from g where n < ?), "
                  "rr as materialized (select abs(random()) % 1460000000 as r from g) "
-                 "insert into WlAnalyzer (WarehouseID, [Code], [Date], StuffID, [Amount], [Money], LbID) "
+                 "insert or ignore into WlAnalyzer (WarehouseID, [Code], [Date], StuffID, [Amount], [Money], "
+                 "LbID) "
                  "select printf('%03d', 1 + r % 10), printf('*%03d', 1 + (r / 10) % 10), "
                  "strftime('%Y-%m-%dT00:00:00.000', '2023-01-01', '+' || ((r / 100) % 730) || ' days'), "
                  "printf('S%05d', i), 1 + (r / 7) % 50, (1 + (r / 7) % 50) * (1 + (r / 11) % 40) / 4.0, "
                  "printf('%02d%d', (i % 180) / 9 + 1, (i % 180) % 9 + 1) "
-                 "from (select r, (r / 73000) % 20000 as i from rr) where true on conflict do nothing");
+                 "from (select r, (r / 73000) % 20000 as i from rr) order by 1, 2, 3, 4");
+    const schema::Table *ledgerTable = schema::table(QStringLiteral("WlAnalyzer"));
+    if (!pg) {
+        db.exec(QStringLiteral("PRAGMA cache_size = -1048576"));
+        for (const schema::Index &ix : ledgerTable->indexes)
+            if (!ix.unique)
+                db.exec(QStringLiteral("drop index %1").arg(ix.name));
+    }
     db.exec(ledger, {ledgerRows});
+    if (!pg)
+        for (const schema::Index &ix : ledgerTable->indexes)
+            if (!ix.unique)
+                db.exec(schema::createIndexStatement(db.dialect(), *ledgerTable, ix));
     db.exec(QStringLiteral(
         "insert into WlKcl (WarehouseID, StuffID, StuffName, Unit, Specs, UnitPrice, [Amount], [Money], "
         "LbID) "
@@ -148,6 +228,8 @@ void generateStock(Database &db, qint64 ledgerRows) {
     tx.commit();
     for (const char *table : {"Stuff", "WlKcCsh", "WlAnalyzer", "WlKcl"})
         db.exec(QStringLiteral("ANALYZE %1").arg(QLatin1String(table)));
+    if (!pg)
+        db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
 }
 
 } // namespace largestock

@@ -2,7 +2,8 @@
 // for half of the (warehouse, item) pairs, ledger rows spread over two years, generated straight
 // into the tables. Prints the time of the in-out-balance detail and summary (a month in the middle,
 // the last month, the whole range), the stock on hand (all, one category) and the shortage list,
-// and on the 1,000,000-row set the row-by-row reference with a check that the numbers agree.
+// and on the 1,000,000-row set the row-by-row reference with a check that the numbers agree (on
+// larger sets only beside the detail of the month in the middle).
 //
 //   bench_stock_reports [ROWS...]   ledger sizes; default 1000000 on both back-ends and 10000000
 //                                   on SQLite (WARV_BENCH_QUICK=1 leaves the 10,000,000 out)
@@ -61,6 +62,7 @@ struct Line {
     const char *what;
     std::function<StockReportResult()> program;
     std::function<StockReportResult()> reference;
+    bool referenceOnLargeSets = false; // also beside the program above 1,000,000 rows
 };
 
 void runBackend(BenchDatabase::Backend backend, qint64 ledgerRows, bool withReference) {
@@ -77,12 +79,22 @@ void runBackend(BenchDatabase::Backend backend, qint64 ledgerRows, bool withRefe
                 db.scalar(QStringLiteral("select count(*) from WlKcCsh")).toLongLong(),
                 db.scalar(QStringLiteral("select count(*) from WlKcl")).toLongLong(), genMs / 1000.0);
     PeriodBalances balances(db);
-    const qint64 closeMs = timed([&] { balances.closeThrough(MonthNumber(QDate(2024, 11, 1))); });
-    std::printf("  closing 23 months from the ledger (once): %.1f s, %lld closing rows\n", closeMs / 1000.0,
-                db.scalar(QStringLiteral("select count(*) from WlQmye")).toLongLong());
+    const bool sqlite = backend == BenchDatabase::Backend::Sqlite;
+    if (sqlite)
+        db.exec(QStringLiteral("PRAGMA cache_size = -1048576"));
+    const qint64 closeMs = timed([&] { balances.closeThrough(MonthNumber(QDate(2024, 12, 1))); });
+    db.exec(QStringLiteral("ANALYZE WlQmye"));
+    if (sqlite)
+        db.exec(QStringLiteral("PRAGMA cache_size = -65536")); // the program's own
+    // a copy for looking at the statements' plans with the sqlite3 shell
+    if (sqlite && !qEnvironmentVariableIsEmpty("WARV_BENCH_COPY_TO"))
+        db.exec(QStringLiteral("VACUUM INTO ?"), {qEnvironmentVariable("WARV_BENCH_COPY_TO")});
+    std::printf("  closing the 24 months from the ledger (once): %.1f s, %lld closing rows\n",
+                closeMs / 1000.0, db.scalar(QStringLiteral("select count(*) from WlQmye")).toLongLong());
 
     const InOutPeriod middle{QDate(2024, 1, 1), QDate(2024, 1, 31), {}, {}};
     const InOutPeriod last{QDate(2024, 12, 1), QDate(2024, 12, 31), {}, {}};
+    const InOutPeriod part{QDate(2024, 1, 1), QDate(2024, 1, 20), {}, {}};
     const InOutPeriod whole{kFirstDay, kFirstDay.addDays(kDays - 1), {}, {}};
     const QStringList category = CategoryWithDescendants(db, QStringLiteral("07"));
     const auto detail = [&](const InOutPeriod &p) {
@@ -96,10 +108,8 @@ void runBackend(BenchDatabase::Backend backend, qint64 ledgerRows, bool withRefe
         };
     };
     const Line lines[] = {
-        {"detail, month in the middle", detail(middle),
-         [&] {
-             return reference::InOutDetail(db, middle);
-         }},
+        {"detail, month in the middle", detail(middle), [&] { return reference::InOutDetail(db, middle); },
+         true},
         {"summary, month in the middle", summary(middle),
          [&] {
              return reference::InOutSummary(db, middle);
@@ -111,6 +121,14 @@ void runBackend(BenchDatabase::Backend backend, qint64 ledgerRows, bool withRefe
         {"summary, last month", summary(last),
          [&] {
              return reference::InOutSummary(db, last);
+         }},
+        {"detail, 1st-20th of a month", detail(part),
+         [&] {
+             return reference::InOutDetail(db, part);
+         }},
+        {"summary, 1st-20th of a month", summary(part),
+         [&] {
+             return reference::InOutSummary(db, part);
          }},
         {"detail, whole range", detail(whole),
          [&] {
@@ -154,7 +172,7 @@ void runBackend(BenchDatabase::Backend backend, qint64 ledgerRows, bool withRefe
         StockReportResult program, expected;
         qint64 ms = 0, refMs = 0;
         const qint64 cpuMs = cpuTimed([&] { program = line.program(); }, &ms);
-        if (!withReference) {
+        if (!withReference && !line.referenceOnLargeSets) {
             std::printf("  %-30s %8d %7lld ms %7lld ms\n", line.what, int(program.rows.size()),
                         static_cast<long long>(ms), static_cast<long long>(cpuMs));
             std::fflush(stdout);

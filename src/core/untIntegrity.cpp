@@ -3,7 +3,9 @@
 #include "untNumbers.h"
 #include "untPeriodBalances.h"
 #include "untPosting.h"
+#include "untStockReports.h"
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -40,6 +42,12 @@ struct Sums {
 using BalanceKey = std::pair<QString, QString>;                   // warehouse, item
 using LedgerKey = std::tuple<QString, QString, QString, QString>; // warehouse, code, date, item
 using ClosingKey = std::tuple<QString, QString, QString, int>;    // warehouse, item, category, month
+
+// The compared values of one closing row, in the order of closingFields().
+struct ClosingValues {
+    std::array<double, 30> values{};
+    int opening = 0;
+};
 
 struct Move {
     QString warehouse, code, item;
@@ -255,59 +263,120 @@ private:
         return categories;
     }
 
-    // The closings the documents imply: per key the signed sums up to the end of every closed month.
+    // The closings the documents and the opening stock imply, per key and closed month: opening
+    // stock, opening and closing balance, and the month's movements by direction and by code (an
+    // empty movement compares as 0, as a ledger row emptied by a deleted document does).
     void compareClosings(const std::map<LedgerKey, Sums> &ledger, const std::map<LedgerKey, QDateTime> &dates,
                          const std::map<LedgerKey, QString> &categories) {
-        const int last = PeriodBalances(m_db).lastClosedMonth();
+        PeriodBalances balances(m_db);
+        const int first = balances.firstClosedMonth(), last = balances.lastClosedMonth();
         if (last < 0)
             return;
-        std::map<ClosingKey, Sums> monthly; // signed sums of each month
+        const QStringList fields = closingFields();
+        using KeyOfPair = std::tuple<QString, QString, QString>; // warehouse, item, category
+        std::map<KeyOfPair, ClosingValues> opening;
+        QSqlQuery q = m_db.exec(QStringLiteral("select WarehouseID, StuffID, coalesce(LbID, ''), [Amount], "
+                                               "[Money] from WlKcCsh"));
+        while (q.next()) {
+            ClosingValues &o = opening[{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()}];
+            o.opening = 1;
+            o.values[4] += q.value(3).toDouble();
+            o.values[5] += q.value(4).toDouble();
+        }
+        std::map<ClosingKey, ClosingValues> monthly; // each month's movements; values[0..1]: signed net
         for (const auto &[key, sums] : ledger) {
             const QString &code = std::get<1>(key);
-            if (m_posting.direction(code) == StockPosting::Direction::Unlisted)
+            const StockPosting::Direction direction = m_posting.direction(code);
+            if (direction == StockPosting::Direction::Unlisted)
                 continue;
-            const double sign = m_posting.isIncrease(code) ? 1.0 : -1.0;
+            const bool increase = direction == StockPosting::Direction::Increase;
             const QString category =
                 categories.count(key) ? categories.at(key) : itemCategory(std::get<3>(key));
-            const int month = std::min(MonthNumber(dates.at(key).date()), last + 1);
-            monthly[{std::get<0>(key), std::get<3>(key), category, month}].add(sign * sums.amount,
-                                                                               sign * sums.money);
-        }
-        std::map<ClosingKey, Sums> expected;
-        for (auto it = monthly.begin(); it != monthly.end();) {
-            const auto [wh, item, category, first] = it->first;
-            Sums running;
-            for (int month = first; month <= last; ++month) {
-                if (it != monthly.end() && it->first == ClosingKey{wh, item, category, month}) {
-                    running.add(it->second.amount, it->second.money);
-                    ++it;
-                }
-                expected[{wh, item, category, month}] = running;
+            ClosingValues &m =
+                monthly[{std::get<0>(key), std::get<3>(key), category, MonthNumber(dates.at(key).date())}];
+            m.values[0] += increase ? sums.amount : -sums.amount;
+            m.values[1] += increase ? sums.money : -sums.money;
+            const int side =
+                fields.indexOf(increase ? QStringLiteral("InAmount") : QStringLiteral("OutAmount"));
+            m.values[side] += sums.amount;
+            m.values[side + 1] += sums.money;
+            if (DetailMovementCodes().contains(code)) {
+                m.values[fields.indexOf(PeriodBalances::codeColumn(code, false))] += sums.amount;
+                m.values[fields.indexOf(PeriodBalances::codeColumn(code, true))] += sums.money;
             }
-            while (it != monthly.end() && std::get<0>(it->first) == wh && std::get<1>(it->first) == item &&
-                   std::get<2>(it->first) == category)
-                ++it; // months after the last closed one
         }
-        std::map<ClosingKey, Sums> stored;
-        QSqlQuery q =
-            m_db.exec(QStringLiteral("select WarehouseID, StuffID, LbID, MonthNo, [Amount], [Money] "
-                                     "from WlQmye"));
-        while (q.next())
-            stored[{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toInt()}]
-                .add(q.value(4).toDouble(), q.value(5).toDouble());
-        std::map<ClosingKey, Sums> all = expected;
-        for (const auto &[key, sums] : stored)
+        std::map<KeyOfPair, int> firstMonth; // of each key: the first closed month with opening stock
+        for (const auto &[key, unused] : opening)
+            firstMonth[key] = first;
+        for (const auto &[key, unused] : monthly) {
+            const KeyOfPair pair{std::get<0>(key), std::get<1>(key), std::get<2>(key)};
+            const auto it = firstMonth.find(pair);
+            if (it == firstMonth.end() || std::get<3>(key) < it->second)
+                firstMonth[pair] = std::get<3>(key);
+        }
+        std::map<ClosingKey, ClosingValues> expected;
+        for (const auto &[pair, from] : firstMonth) {
+            const auto [wh, item, category] = pair;
+            ClosingValues running = opening.count(pair) ? opening.at(pair) : ClosingValues{};
+            running.values[0] = running.values[4];
+            running.values[1] = running.values[5];
+            for (int month = from; month <= last; ++month) {
+                ClosingValues row = running;
+                row.values[2] = running.values[0];
+                row.values[3] = running.values[1];
+                const auto moved = monthly.find({wh, item, category, month});
+                if (moved != monthly.end())
+                    for (size_t i = 0; i < row.values.size(); ++i)
+                        row.values[i] += i < 2 || i >= 6 ? moved->second.values[i] : 0;
+                running.values[0] = row.values[0];
+                running.values[1] = row.values[1];
+                expected[{wh, item, category, month}] = row;
+            }
+        }
+        // Rows without opening stock and without a ledger row up to their month carry nothing
+        // the reports read; they are left out.
+        std::map<ClosingKey, ClosingValues> stored;
+        q = m_db.exec(QStringLiteral("select WarehouseID, StuffID, LbID, MonthNo, Opening, %1 from WlQmye "
+                                     "where Opening = 1 or FirstDate is not null")
+                          .arg(fields.join(QStringLiteral(", "))));
+        while (q.next()) {
+            ClosingValues &v = stored[{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                       q.value(3).toInt()}];
+            v.opening = q.value(4).toInt();
+            for (int i = 0; i < fields.size(); ++i)
+                v.values[static_cast<size_t>(i)] += q.value(5 + i).toDouble();
+        }
+        std::map<ClosingKey, ClosingValues> all = expected;
+        for (const auto &[key, values] : stored)
             all.try_emplace(key);
         for (const auto &[key, unused] : all) {
-            const Sums have = stored.count(key) ? stored.at(key) : Sums{};
-            const Sums want = expected.count(key) ? expected.at(key) : Sums{};
-            if (differs(have, want))
+            const ClosingValues have = stored.count(key) ? stored.at(key) : ClosingValues{};
+            const ClosingValues want = expected.count(key) ? expected.at(key) : ClosingValues{};
+            QStringList wrong;
+            for (int i = 0; i < fields.size(); ++i)
+                if (differs(have.values[static_cast<size_t>(i)], want.values[static_cast<size_t>(i)]))
+                    wrong << QStringLiteral("%1 记录为 %2, 应为 %3")
+                                 .arg(QString(fields.at(i)).remove(QLatin1Char('[')).remove(QLatin1Char(']')),
+                                      decimalText(have.values[static_cast<size_t>(i)]),
+                                      decimalText(want.values[static_cast<size_t>(i)]));
+            if (have.opening != want.opening)
+                wrong
+                    << QStringLiteral("期初库存标记 记录为 %1, 应为 %2").arg(have.opening).arg(want.opening);
+            if (!wrong.isEmpty())
                 reportDerived(
-                    QStringLiteral("月结余额 仓库 %1 物品 %2 类别 %3 月份 %4: 记录为 %5, 按单据应为 %6")
+                    QStringLiteral("月结余额 仓库 %1 物品 %2 类别 %3 月份 %4 (按单据及期初库存): %5")
                         .arg(std::get<0>(key), std::get<1>(key), std::get<2>(key),
-                             MonthStart(std::get<3>(key)).toString(QStringLiteral("yyyy-MM")), sumsText(have),
-                             sumsText(want)));
+                             MonthStart(std::get<3>(key)).toString(QStringLiteral("yyyy-MM")),
+                             wrong.join(QStringLiteral("; "))));
         }
+    }
+
+    // The compared columns of a closing: closing, opening, opening stock, then the movements.
+    static QStringList closingFields() {
+        return QStringList{QStringLiteral("[Amount]"),    QStringLiteral("[Money]"),
+                           QStringLiteral("BeginAmount"), QStringLiteral("BeginMoney"),
+                           QStringLiteral("OpenAmount"),  QStringLiteral("OpenMoney")} +
+               PeriodBalances::movementColumns();
     }
 
     QString itemCategory(const QString &item) {

@@ -51,7 +51,7 @@ protected:
     virtual QString RestoreQuestion() const = 0;
     virtual QString RestoreSuccess() const = 0;
     // Connection check before a backup or restore; false (with its message shown) stops it.
-    virtual bool ServerReachable(bool forRestore) { return true; }
+    virtual bool ServerReachable(bool /*forRestore*/) { return true; }
 
     // A Yes/No question with No as the default; true on Yes.
     static bool Confirm(const QString &caption, const QString &text);

@@ -266,21 +266,25 @@ Table ledger() {
     return t;
 }
 
-// Closing balance of the stock ledger at the end of each month, per warehouse, item and the
-// category the ledger rows carry; see untPeriodBalances.h.
+// Monthly closings of the stock ledger per warehouse, item and the category the ledger rows carry,
+// with the month's movements and the opening stock; see untPeriodBalances.h.
 Table periodBalances() {
-    Table t{QStringLiteral("WlQmye"),
-            {text("WarehouseID", 4), text("StuffID", 255), text("LbID", 10), integer("MonthNo"),
-             number("Amount"), number("Money"), datetime("FirstDate")},
-            {}};
+    std::vector<Column> cols{
+        text("WarehouseID", 4), text("StuffID", 255), text("LbID", 10),      integer("MonthNo"),
+        number("Amount"),       number("Money"),      number("BeginAmount"), number("BeginMoney"),
+        number("OpenAmount"),   number("OpenMoney"),  integer("Opening"),    datetime("FirstDate"),
+        number("InAmount"),     number("InMoney"),    number("OutAmount"),   number("OutMoney")};
+    for (const char *what : {"Amount", "Money"})
+        for (int code = 1; code <= 10; ++code)
+            cols.push_back(
+                {QStringLiteral("%1%2").arg(QLatin1String(what)).arg(code, 3, 10, QLatin1Char('0')),
+                 T::Number, 0});
+    Table t{QStringLiteral("WlQmye"), cols, {}};
     t.indexes = {uniqueIndex(t.name, {QStringLiteral("WarehouseID"), QStringLiteral("StuffID"),
                                       QStringLiteral("LbID"), QStringLiteral("MonthNo")}),
-                 // a month's closings are read in one range of this index, without the table
-                 Index{QStringLiteral("ix_wlqmye_month"),
-                       {QStringLiteral("MonthNo"), QStringLiteral("WarehouseID"), QStringLiteral("StuffID"),
-                        QStringLiteral("LbID"), QStringLiteral("Amount"), QStringLiteral("Money"),
-                        QStringLiteral("FirstDate")},
-                       false}};
+                 // a month is read in one range of this index, in the order of the reports
+                 plainIndex(t.name, {QStringLiteral("MonthNo"), QStringLiteral("WarehouseID"),
+                                     QStringLiteral("StuffID"), QStringLiteral("LbID")})};
     return t;
 }
 
@@ -358,6 +362,10 @@ std::vector<Table> buildTables() {
     Table &balance = all[19];
     balance.indexes.push_back(
         uniqueIndex(balance.name, {QStringLiteral("WarehouseID"), QStringLiteral("StuffID")}));
+    // the closings read the opening stock of one pair when it changes
+    Table &opening = all[18];
+    opening.indexes.push_back(
+        plainIndex(opening.name, {QStringLiteral("WarehouseID"), QStringLiteral("StuffID")}));
     return all;
 }
 
@@ -551,6 +559,19 @@ void migrateTo2(Database &db) {
         db.exec(createIndexStatement(db.dialect(), *t, ix));
 }
 
+// Version 3: the closings carry the opening stock and each month's movements. They are computed
+// data, so the old table is replaced by an empty one; reports compute the closings again.
+void migrateTo3(Database &db) {
+    db.exec(QStringLiteral("drop table WlQmye"));
+    migrateTo2(db);
+    const Table *opening = table(QStringLiteral("WlKcCsh"));
+    for (const Index &ix : opening->indexes)
+        if (!ix.unique) {
+            db.exec(QStringLiteral("drop index if exists %1").arg(ix.name));
+            db.exec(createIndexStatement(db.dialect(), *opening, ix));
+        }
+}
+
 } // namespace
 
 int migrate(Database &db) {
@@ -562,6 +583,10 @@ int migrate(Database &db) {
         Transaction tx(db);
         if (version < 2) {
             migrateTo2(db);
+            ++steps;
+        }
+        if (version < 3) {
+            migrateTo3(db);
             ++steps;
         }
         if (db.kind() == Dialect::Kind::Postgres)

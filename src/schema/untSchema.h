@@ -34,7 +34,7 @@ struct Table {
 
 // Current version of the schema; stored as SQLite's user_version or as the server-side function
 // WarvSchemaVersion(), so later changes can come as numbered migrations.
-constexpr int kVersion = 2;
+constexpr int kVersion = 3;
 
 // Every table of the program, in creation order.
 const std::vector<Table> &tables();

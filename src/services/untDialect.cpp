@@ -172,3 +172,11 @@ QString PostgresDialect::transactionLockSql(int key, bool exclusive) const {
 QString PostgresDialect::sortableDateTimeText(const QString &expr) const {
     return QStringLiteral("to_char(%1, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')").arg(expr);
 }
+
+QString PlaceholderList(int count) {
+    QString text;
+    text.reserve(count * 3);
+    for (int i = 0; i < count; ++i)
+        text += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    return text;
+}

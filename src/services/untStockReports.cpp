@@ -85,60 +85,85 @@ QStringList periodSums(InOutKind kind) {
     return out;
 }
 
-// The month whose closings open a period starting in `month`: the month before it, or the ledger's
-// last month when the period starts later. The months in between hold no ledger row, so closing
-// them would only carry the balances forward one month at a time; a start date typed far in the
-// future (the year 9999) would mean closing some 100,000 months.
-int openingClosingMonth(Database &db, int month) {
-    const QVariant last = db.scalar(QStringLiteral("select max([Date]) from WlAnalyzer"));
-    if (last.isNull())
-        return month - 1;
-    return std::min(month - 1, MonthNumber(db.dialect().fromDb(last, true).toDateTime().date()));
+QString firstKey(const Dialect &d, const QString &date, const QString &category) {
+    return QStringLiteral("'1' || %1 || %2").arg(d.sortableDateTimeText(date), category);
+}
+
+// The category key of a closing row: its opening stock's category, else its first ledger row's.
+QString closingKey(const Dialect &d) {
+    return QStringLiteral("case when Opening = 1 then '0' || LbID else %1 end")
+        .arg(firstKey(d, QStringLiteral("FirstDate"), QStringLiteral("LbID")));
+}
+
+// The category of the pair from the smallest key: "0" + category for opening stock, "1" + the date
+// of the first ledger row (23 characters) + category for the ledger.
+const char *const kPairs = "pairs as (select grouped.*, case when substr(K, 1, 1) = '0' then substr(K, 2) "
+                           "else substr(K, 25) end as LbID from grouped) ";
+
+const char *const kNoPeriodFigures =
+    "'' as Code, cast(null as integer) as Inc, cast(null as double precision) as "
+    "PA, cast(null as double precision) as PM";
+
+// Where the opening balance of the period starts: the closings of a month (their opening, or
+// their closing when the period lies after the last closed month) or the opening stock, and the
+// date from which the ledger rows before the period's start are added to it.
+struct OpeningBase {
+    SqlFragment rows;     // select WarehouseID, StuffID, K, BA, BM and no period figures
+    QDateTime ledgerFrom; // null: every ledger row before the start
+};
+
+OpeningBase openingBase(Database &db, const InOutPeriod &p, int month, int first, int last) {
+    const Dialect &d = db.dialect();
+    // `before`: the key has something before the opening; `value` is bound to its "?", if any
+    const auto closings = [&](int closingMonth, const QString &amount, const QString &money,
+                              const QString &before, const QVariant &value) {
+        SqlFragment f{QStringLiteral("select WarehouseID, StuffID, %1 as K, "
+                                     "case when %4 or OpenAmount is not null then %2 end as BA, "
+                                     "case when %4 or OpenMoney is not null then %3 end as BM, %5 "
+                                     "from WlQmye where MonthNo = ? and (Opening = 1 or %4)")
+                          .arg(closingKey(d), amount, money, before, QLatin1String(kNoPeriodFigures)),
+                      {}};
+        f.values =
+            value.isValid() ? QVariantList{value, value, closingMonth, value} : QVariantList{closingMonth};
+        return f + periodFilter(p, QString());
+    };
+    if (first >= 0 && first <= month && month <= last) {
+        const QDateTime monthStart(MonthStart(month), QTime(0, 0));
+        return {closings(month, QStringLiteral("BeginAmount"), QStringLiteral("BeginMoney"),
+                         QStringLiteral("FirstDate < ?"), monthStart),
+                monthStart};
+    }
+    if (last >= 0 && month > last)
+        return {closings(last, QStringLiteral("[Amount]"), QStringLiteral("[Money]"),
+                         QStringLiteral("FirstDate is not null"), QVariant()),
+                QDateTime(MonthStart(last + 1), QTime(0, 0))};
+    SqlFragment rows{QStringLiteral("select WarehouseID, StuffID, '0' || LbID as K, [Amount] as BA, "
+                                    "[Money] as BM, %1 from WlKcCsh where 1 = 1")
+                         .arg(QLatin1String(kNoPeriodFigures)),
+                     {}};
+    return {rows + periodFilter(p, QString()), QDateTime()};
 }
 
 // Every result row of the period per (warehouse, item): its opening balance, its period figures,
 // and its category: that of the opening stock row, else that of its first ledger row (by date,
-// then category code). Opening balance = opening stock + the closing of openingClosingMonth() +
-// the ledger rows after that month and before the start date.
-//
-// One pass groups every input row by pair. The category comes with it through one text per row
-// that sorts the way "first met" reads: "0" + category for the opening stock, "1" + the date of
-// the key's first ledger row (23 characters) + category for the ledger; the smallest text wins.
-SqlFragment pairsStatement(Database &db, InOutKind kind, const InOutPeriod &p) {
-    const int closedMonth = openingClosingMonth(db, MonthNumber(p.start));
-    PeriodBalances(db).closeThrough(closedMonth);
+// then category code). Opening balance = the opening base + the ledger rows from its date to the
+// start; period figures = the period's ledger rows. One pass groups every input row by pair.
+SqlFragment ledgerPairs(Database &db, InOutKind kind, const InOutPeriod &p, const OpeningBase &base) {
     const QString increase = QString::fromUtf8(kChangeTypeIncrease);
-    const QDateTime monthStart(MonthStart(closedMonth + 1), QTime(0, 0));
     const Dialect &d = db.dialect();
-    const auto firstKey = [&d](const QString &date, const QString &category) {
-        return QStringLiteral("'1' || %1 || %2").arg(d.sortableDateTimeText(date), category);
-    };
-
-    SqlFragment src{
-        QStringLiteral("with src as ("
-                       "select WarehouseID, StuffID, '0' || LbID as K, [Amount] as BA, [Money] as BM, "
-                       "'' as Code, cast(null as integer) as Inc, cast(null as double precision) as PA, "
-                       "cast(null as double precision) as PM from WlKcCsh where 1 = 1"),
-        {}};
-    src += periodFilter(p, QString());
-    src += SqlFragment{QStringLiteral(" union all "
-                                      "select WarehouseID, StuffID, %1, [Amount], [Money], '', "
-                                      "cast(null as integer), cast(null as double precision), "
-                                      "cast(null as double precision) from WlQmye where MonthNo = ?")
-                           .arg(firstKey(QStringLiteral("FirstDate"), QStringLiteral("LbID"))),
-                       {closedMonth}};
-    src += periodFilter(p, QString());
+    SqlFragment src = SqlFragment{QStringLiteral("with src as ("), {}} + base.rows;
     src += SqlFragment{
         QStringLiteral(" union all "
                        "select a.WarehouseID, a.StuffID, %1, "
                        "case when c.ChangeType = ? then a.[Amount] else -a.[Amount] end, "
-                       "case when c.ChangeType = ? then a.[Money] else -a.[Money] end, "
-                       "'', cast(null as integer), cast(null as double precision), "
-                       "cast(null as double precision) "
+                       "case when c.ChangeType = ? then a.[Money] else -a.[Money] end, %2 "
                        "from WlAnalyzer a join ChangeCode c on c.ChangeCode = a.[Code] and c.ID = 'WL' "
-                       "where a.[Date] >= ? and a.[Date] < ?")
-            .arg(firstKey(QStringLiteral("a.[Date]"), QStringLiteral("a.LbID"))),
-        {increase, increase, monthStart, p.start}};
+                       "where a.[Date] < ?")
+            .arg(firstKey(d, QStringLiteral("a.[Date]"), QStringLiteral("a.LbID")),
+                 QLatin1String(kNoPeriodFigures)),
+        {increase, increase, p.start}};
+    if (base.ledgerFrom.isValid())
+        src += SqlFragment{QStringLiteral(" and a.[Date] >= ?"), {base.ledgerFrom}};
     src += periodFilter(p, QStringLiteral("a."));
     src += SqlFragment{
         QStringLiteral(" union all "
@@ -147,19 +172,68 @@ SqlFragment pairsStatement(Database &db, InOutKind kind, const InOutPeriod &p) {
                        "case when c.ChangeType = ? then 1 else 0 end, a.[Amount], a.[Money] "
                        "from WlAnalyzer a join ChangeCode c on c.ChangeCode = a.[Code] and c.ID = 'WL' "
                        "where a.[Date]")
-            .arg(firstKey(QStringLiteral("a.[Date]"), QStringLiteral("a.LbID"))),
+            .arg(firstKey(d, QStringLiteral("a.[Date]"), QStringLiteral("a.LbID"))),
         {increase}};
     src += DateCondition(p.start, p.end);
     src += periodFilter(p, QStringLiteral("a."));
+    return src + QStringLiteral("), grouped as (select WarehouseID, StuffID, min(K) as K, sum(BA) as BA, "
+                                "sum(BM) as BM, %1 from src group by WarehouseID, StuffID), %2")
+                     .arg(periodSums(kind).join(QStringLiteral(", ")), QLatin1String(kPairs));
+}
 
-    const QString pairs =
-        QStringLiteral(
-            "), grouped as (select WarehouseID, StuffID, min(K) as K, sum(BA) as BA, sum(BM) as BM, %1 "
-            "from src group by WarehouseID, StuffID), "
-            "pairs as (select grouped.*, case when substr(K, 1, 1) = '0' then substr(K, 2) "
-            "else substr(K, 25) end as LbID from grouped) ")
-            .arg(periodSums(kind).join(QStringLiteral(", ")));
-    return src + pairs;
+// A whole closed month straight from its closings: one row per key, read in the order of the
+// report, no ledger row. When no pair of the month has rows in two categories (the usual case), the
+// rows are the pairs and need no aggregation, which is most of the statement's cost.
+SqlFragment closedMonthPairs(Database &db, InOutKind kind, const InOutPeriod &p, int month) {
+    const SqlFragment where =
+        SqlFragment{
+            QStringLiteral(" from WlQmye where MonthNo = ? and (Opening = 1 or FirstDate is not null)"),
+            {month}} +
+        periodFilter(p, QString());
+    const SqlFragment twoCategories = QStringLiteral("select 1") + where +
+                                      QStringLiteral(" group by WarehouseID, StuffID having count(*) > 1");
+    const bool group = db.scalar(twoCategories.sql, twoCategories.values).isValid();
+    const auto sum = [group](const QString &expression) {
+        return group ? QStringLiteral("sum(%1)").arg(expression) : expression;
+    };
+    QStringList columns{
+        (group ? QStringLiteral("min(%1)") : QStringLiteral("%1")).arg(closingKey(db.dialect())) +
+            QStringLiteral(" as K"),
+        sum(QStringLiteral("case when FirstDate < ? or OpenAmount is not null then BeginAmount end")) +
+            QStringLiteral(" as BA"),
+        sum(QStringLiteral("case when FirstDate < ? or OpenMoney is not null then BeginMoney end")) +
+            QStringLiteral(" as BM")};
+    if (kind == InOutKind::Detail) {
+        for (const bool money : {false, true})
+            for (const QString &code : DetailMovementCodes())
+                columns << sum(PeriodBalances::codeColumn(code, money)) + QStringLiteral(" as ") +
+                               quoted(code + (money ? QStringLiteral("Money") : QStringLiteral("Amount")));
+    } else {
+        for (const char *column : {"InAmount", "InMoney", "OutAmount", "OutMoney"})
+            columns << sum(QLatin1String(column)) + QStringLiteral(" as ") + QLatin1String(column);
+    }
+    const QDateTime monthStart(MonthStart(month), QTime(0, 0));
+    SqlFragment f{QStringLiteral("with grouped as (select WarehouseID, StuffID, ") +
+                      columns.join(QStringLiteral(", ")),
+                  {monthStart, monthStart}};
+    f += where;
+    if (group)
+        f += QStringLiteral(" group by WarehouseID, StuffID");
+    return f + QStringLiteral("), %1").arg(QLatin1String(kPairs));
+}
+
+// The pairs of the period: from the closings alone when it is one whole closed month, else from
+// the closings before it and the ledger rows of the period.
+SqlFragment pairsStatement(Database &db, InOutKind kind, const InOutPeriod &p) {
+    const int month = MonthNumber(p.start);
+    PeriodBalances balances(db);
+    balances.closeThrough(month);
+    const int first = balances.firstClosedMonth();
+    const int last = balances.lastClosedMonth();
+    const bool wholeMonth = p.start == MonthStart(month) && p.end == MonthStart(month + 1).addDays(-1);
+    if (wholeMonth && first >= 0 && first <= month && month <= last)
+        return closedMonthPairs(db, kind, p, month);
+    return ledgerPairs(db, kind, p, openingBase(db, p, month, first, last));
 }
 
 const char *const kNames = "from pairs p left join Ck w on w.ID = p.WarehouseID "

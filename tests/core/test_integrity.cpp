@@ -140,6 +140,20 @@ TEST_P(IntegrityTest, EveryKindOfDamageIsReportedAndRebuildRepairsTheDerivedData
              db.exec(QStringLiteral("update WlQmye set [Money] = [Money] + 1 where StuffID = 'B2'"));
          },
          "月结余额 仓库 01 物品 B2 类别 02", false},
+        {"closing movement changed",
+         [](Database &db) {
+             db.exec(QStringLiteral("update WlQmye set Amount001 = Amount001 + 1 where StuffID = 'A1' "
+                                    "and Amount001 is not null"));
+         },
+         "月结余额 仓库 01 物品 A1 类别 01 月份 2024-01 (按单据及期初库存): Amount001 记录为 11, 应为 10",
+         false},
+        {"closing without its opening stock",
+         [](Database &db) {
+             db.exec(
+                 QStringLiteral("update WlQmye set OpenAmount = null, OpenMoney = null where StuffID = 'A1' "
+                                "and Opening = 1"));
+         },
+         "OpenAmount 记录为 0, 应为 5", false},
         {"line without header",
          [](Database &db) {
              db.exec(QStringLiteral("insert into WlckList (ID, StuffID, [Amount], [Code], WarehouseID) "

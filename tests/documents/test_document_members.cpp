@@ -2,7 +2,9 @@
 
 #include "untCkthList.h"
 #include "untKccsh.h"
+#include "untPeriodBalances.h"
 #include "untRktcList.h"
+#include "untStockReports.h"
 #include "untZzcxList.h"
 #include "unttpList.h"
 
@@ -379,6 +381,35 @@ TEST_P(DocumentMembersTest, OpeningStockOffersEveryPairAndSavesAllRowsAsTheBalan
     expectStockInvariant();
 }
 
+// Opening stock saved after months were closed reaches those closings in the same save, and a
+// report of a closed month (read from the closings alone) shows it.
+TEST_P(DocumentMembersTest, OpeningStockSavedAfterMonthsWereClosedReachesTheirReports) {
+    StockPosting(db()).post(QStringLiteral("01"), QStringLiteral("*001"), QStringLiteral("A1"),
+                            QStringLiteral("4"), QStringLiteral("8"),
+                            QDateTime(QDate(2024, 1, 10), QTime(0, 0)));
+    PeriodBalances(db()).closeThrough(MonthNumber(QDate(2024, 1, 1)));
+    {
+        TfrmKccsh dlg;
+        dlg.show();
+        for (const auto &[warehouse, item, amount] :
+             {std::tuple{"01", "A1", 10}, std::tuple{"02", "A2", 3}}) {
+            ASSERT_TRUE(dlg.AQryMaster->locate(QStringLiteral("WarehouseID;StuffID"),
+                                               {QString::fromLatin1(warehouse), QString::fromLatin1(item)}));
+            dlg.AQryMaster->edit();
+            dlg.AQryMaster->setValue(QStringLiteral("Amount"), amount);
+            dlg.AQryMaster->post();
+        }
+        ASSERT_TRUE(dlg.Save());
+    }
+    const InOutPeriod january{QDate(2024, 1, 1), QDate(2024, 1, 31), {}, {}};
+    const StockReportResult d = RunStockReport(db(), PrepareInOutDetail(db(), january), InOutDetailFields());
+    ASSERT_EQ(d.rows.size(), 2);
+    EXPECT_DOUBLE_EQ(d.value(0, QStringLiteral("BeginAmount")).toDouble(), 10);
+    EXPECT_DOUBLE_EQ(d.value(0, QStringLiteral("EndAmount")).toDouble(), 14);
+    EXPECT_EQ(d.value(1, QStringLiteral("StuffID")).toString(), QStringLiteral("A2"));
+    EXPECT_DOUBLE_EQ(d.value(1, QStringLiteral("BeginAmount")).toDouble(), 3);
+}
+
 TEST_P(DocumentMembersTest, AFailedOpeningStockSaveLeavesTheDatabaseAsItWas) {
     exec("insert into WlKcCsh (ID, WarehouseID, StuffID, StuffName, [Amount], [Money]) values "
          "(1, '01', 'A1', '螺丝', 4, 6)");
@@ -401,6 +432,33 @@ TEST_P(DocumentMembersTest, AFailedOpeningStockSaveLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(testMessages().lastText(), text("保存失败!"));
     EXPECT_EQ(fullSnapshot(), before);
     EXPECT_DOUBLE_EQ(balance("01", "A1"), 4);
+}
+
+// Another workstation saves the opening stock of a pair after this dialog loaded it: this dialog's
+// save is refused instead of moving the balance by a difference to what is no longer stored.
+TEST_P(DocumentMembersTest, OpeningStockChangedElsewhereSinceTheDialogOpenedIsNotSavedOverIt) {
+    stock("01", "A1", 4);
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "cleared here" : "changed here");
+        TfrmKccsh dlg;
+        dlg.show();
+        ASSERT_TRUE(dlg.AQryMaster->locate(QStringLiteral("WarehouseID;StuffID"),
+                                           {QStringLiteral("01"), QStringLiteral("A1")}));
+        dlg.AQryMaster->edit();
+        dlg.AQryMaster->setValue(QStringLiteral("Amount"), removed ? QVariant() : QVariant(9));
+        dlg.AQryMaster->post();
+        Transaction other(db()); // the other workstation's save, undone after the case
+        exec("update WlKcCsh set [Amount] = 6 where StuffID = 'A1'");
+        StockPosting(db()).balance(QStringLiteral("01"), QStringLiteral("A1"), QStringLiteral("2"),
+                                   QStringLiteral("0"));
+        const QString before = fullSnapshot();
+        testMessages().clear();
+        EXPECT_FALSE(dlg.Save());
+        EXPECT_EQ(testMessages().lastText().toStdString(), "保存失败!");
+        EXPECT_EQ(fullSnapshot(), before);
+        expectStockInvariant();
+        other.rollback();
+    }
 }
 
 // ---- Printing -------------------------------------------------------------------------------------------

@@ -207,21 +207,42 @@ TEST(SchemaCatalog, DateTimeColumnsAreKnownByName) {
 
 namespace {
 
-class MigrationTest : public BackendTest {};
+class MigrationTest : public BackendTest {
+protected:
+    void storeVersion(int version) {
+        if (isPostgres())
+            db().exec(QStringLiteral("CREATE OR REPLACE FUNCTION WarvSchemaVersion() RETURNS integer "
+                                     "LANGUAGE sql IMMUTABLE AS 'select %1'")
+                          .arg(version));
+        else
+            db().exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    }
+};
 
 // A database of schema version 1 gains the monthly closings table and the current version.
 TEST_P(MigrationTest, VersionOneDatabaseIsBroughtUpToDate) {
     db().exec(QStringLiteral("drop table WlQmye"));
-    if (isPostgres())
-        db().exec(
-            QStringLiteral("CREATE OR REPLACE FUNCTION WarvSchemaVersion() RETURNS integer LANGUAGE sql "
-                           "IMMUTABLE AS 'select 1'"));
-    else
-        db().exec(QStringLiteral("PRAGMA user_version = 1"));
-    EXPECT_EQ(schema::migrate(db()), 1);
+    storeVersion(1);
+    EXPECT_EQ(schema::migrate(db()), 2);
     EXPECT_EQ(schema::storedVersion(db()), schema::kVersion);
     EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from WlQmye")).toInt(), 0);
     EXPECT_EQ(schema::migrate(db()), 0);
+}
+
+// Version 2 closings (without opening stock and movements) are replaced by empty ones of the new
+// shape, which the reports fill again from the ledger.
+TEST_P(MigrationTest, VersionTwoClosingsAreReplaced) {
+    db().exec(QStringLiteral("drop table WlQmye"));
+    db().exec(
+        QStringLiteral("create table WlQmye (WarehouseID varchar(4), StuffID varchar(255), LbID "
+                       "varchar(10), MonthNo integer, Amount double precision, Money double precision)"));
+    db().exec(QStringLiteral("insert into WlQmye values ('001', 'A', '01', 24290, 5, 10)"));
+    storeVersion(2);
+    EXPECT_EQ(schema::migrate(db()), 1);
+    EXPECT_EQ(schema::storedVersion(db()), schema::kVersion);
+    EXPECT_EQ(db().scalar(QStringLiteral("select count(*) from WlQmye")).toInt(), 0);
+    EXPECT_NO_THROW(db().exec(QStringLiteral("select BeginAmount, OpenAmount, Opening, InMoney, Money010 "
+                                             "from WlQmye")));
 }
 
 WARV_INSTANTIATE_BACKENDS(MigrationTest);

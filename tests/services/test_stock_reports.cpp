@@ -5,6 +5,7 @@
 #include "untStockReports.h"
 
 #include <QRandomGenerator>
+#include <QSqlRecord>
 
 namespace {
 
@@ -63,6 +64,7 @@ protected:
                                  "values (?, ?, ?, ?, ?, ?)"),
                   {id, wh, stuff, lb, amount, money});
         StockPosting(db()).balance(wh, stuff, numberText(amount), numberText(money));
+        PeriodBalances(db()).recordOpeningStock(wh, stuff);
     }
     static QString numberText(double v) { return QString::number(v, 'g', 17); }
 
@@ -299,14 +301,19 @@ TEST_P(InOutTest, BackDatedDeletedDocumentsAndOpeningStockChangesReachLaterMonth
     postAt(w1, "*001", a, 10, 30, day(2024, 1, 15));
     postAt(w2, "*005", b, 1, 1, day(2024, 2, 15));
     const InOutPeriod june{QDate(2024, 6, 1), QDate(2024, 6, 30), {}, {}};
-    expectSameAsReference(june); // closes January and February, the ledger's last month
+    expectSameAsReference(june); // closes January and February, the months the ledger reaches
     ASSERT_EQ(PeriodBalances(db()).lastClosedMonth(), MonthNumber(QDate(2024, 2, 1)));
+    const InOutPeriod february{QDate(2024, 2, 1), QDate(2024, 2, 29), {}, {}};
+    expectSameAsReference(february); // read from the closings alone
 
     postAt(w1, "*003", a, 7, 14, day(2024, 1, 20));    // back-dated document
     postAt(w1, "*001", a, -10, -30, day(2024, 1, 15)); // the January receipt deleted
-    postAt(w2, "*010", b, 3, 3, day(2023, 11, 2));     // before every closed month
     db().exec(QStringLiteral("update WlKcCsh set [Amount] = 80, [Money] = 160")); // opening stock changed
+    PeriodBalances(db()).recordOpeningStock(w1, a);
+    postAt(w2, "*010", b, 3, 3, day(2023, 11, 2)); // before every closed month
     expectSameAsReference(june);
+    expectSameAsReference(february);
+    expectSameAsReference(InOutPeriod{QDate(2023, 11, 1), QDate(2023, 11, 30), {}, {}});
     const StockReportResult d = detail(june);
     ASSERT_EQ(d.rows.size(), 2);
     EXPECT_EQ(d.value(0, QStringLiteral("BeginAmount")).toDouble(), 73);
@@ -338,9 +345,21 @@ TEST_P(InOutTest, RandomLedgersGiveTheReferenceRows) {
                        "StuffID having count(*) > 1)")); // one opening row per pair
     const QStringList codes = DetailMovementCodes();
     const QDate first(2023, 1, 1);
+    // whole months (read from the closings alone), runs of whole months, and any days
     const auto randomPeriod = [&] {
-        const QDate start = first.addDays(rnd.bounded(560));
-        InOutPeriod p{start, start.addDays(rnd.bounded(120)), {}, {}};
+        InOutPeriod p;
+        const QDate month = first.addMonths(rnd.bounded(-1, 21));
+        switch (rnd.bounded(3)) {
+        case 0:
+            p = {month, month.addMonths(1).addDays(-1), {}, {}};
+            break;
+        case 1:
+            p = {month, month.addMonths(rnd.bounded(2, 5)).addDays(-1), {}, {}};
+            break;
+        default:
+            p.start = first.addDays(rnd.bounded(560));
+            p.end = p.start.addDays(rnd.bounded(120));
+        }
         if (rnd.bounded(3) == 0)
             p.warehouseId = warehouses.at(rnd.bounded(3));
         if (rnd.bounded(3) == 0)
@@ -348,7 +367,17 @@ TEST_P(InOutTest, RandomLedgersGiveTheReferenceRows) {
         return p;
     };
     for (int round = 0; round < 3; ++round) {
-        Transaction tx(db()); // one transaction per batch keeps the test quick on both back-ends
+        Transaction tx(db());         // one transaction per batch keeps the test quick on both back-ends
+        for (int n = 0; n < 5; ++n) { // opening stock changed, added and removed
+            const QString wh = warehouses.at(rnd.bounded(3));
+            const QString stuff = items.at(rnd.bounded(int(items.size())));
+            db().exec(QStringLiteral("delete from WlKcCsh where WarehouseID = ? and StuffID = ?"),
+                      {wh, stuff});
+            if (n % 3 != 0)
+                opening(wh, stuff, rnd.bounded(50), rnd.bounded(400) / 4.0);
+            else
+                PeriodBalances(db()).recordOpeningStock(wh, stuff);
+        }
         for (int n = 0; n < 1200; ++n) {
             const QString stuff = items.at(rnd.bounded(int(items.size())));
             if (rnd.bounded(100) == 0) // items move between categories now and then
@@ -366,15 +395,19 @@ TEST_P(InOutTest, RandomLedgersGiveTheReferenceRows) {
             return;
     }
     // The closings after all of it equal closings computed afresh.
-    const QString closings =
-        QStringLiteral("select WarehouseID, StuffID, LbID, MonthNo, [Amount], [Money], FirstDate "
-                       "from WlQmye order by MonthNo, WarehouseID, StuffID, LbID");
+    // (Rows of keys without opening stock and without ledger rows up to their month are left
+    // out: a correction may add them, a closing from the ledger does not.)
+    const QString closings = QStringLiteral("select * from WlQmye where Opening = 1 or FirstDate is not null "
+                                            "order by MonthNo, WarehouseID, StuffID, LbID");
     const auto read = [&] {
         QList<QVariantList> rows;
         QSqlQuery q = db().exec(closings);
-        while (q.next())
-            rows << QVariantList{q.value(0), q.value(1), q.value(2), q.value(3),
-                                 q.value(4), q.value(5), q.value(6)};
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << (q.value(i).isNull() ? QVariant() : QVariant(q.value(i).toString()));
+            rows << row;
+        }
         return rows;
     };
     const QList<QVariantList> kept = read();
