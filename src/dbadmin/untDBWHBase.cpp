@@ -200,41 +200,44 @@ void TfrmDBWHBase::Restore() {
         WarningBox(QStringLiteral("恢复失败!"));
 }
 
+std::optional<MaintenanceResult> TfrmDBWHBase::ChangeData(const DataChange &work) {
+    const auto lock = LockDatabase(MaintenanceLock::Mode::Shared);
+    if (!lock || !PrepareForChange())
+        return std::nullopt;
+    WaitCursorGuard wait;
+    Database *db = Database::shared();
+    const MaintenanceResult result =
+        db ? work(*db, ShowProgress()) : MaintenanceResult::failure(QStringLiteral("数据库未连接"));
+    HideProgress();
+    FinishChange();
+    return result;
+}
+
 void TfrmDBWHBase::ClearData() {
     if (!Confirm(QStringLiteral("清除数据"), QString::fromUtf8(kClearQuestion)))
         return;
-    const auto lock = LockDatabase(MaintenanceLock::Mode::Shared);
-    if (!lock || !PrepareForChange())
+    const auto result = ChangeData(ClearBusinessData);
+    if (!result)
         return;
-    WaitCursorGuard wait;
-    Database *db = Database::shared();
-    const MaintenanceResult result = db ? ClearBusinessData(*db, ShowProgress())
-                                        : MaintenanceResult::failure(QStringLiteral("数据库未连接"));
-    HideProgress();
-    FinishChange();
-    if (result) {
+    if (*result) {
         InfoBox(QStringLiteral("清除成功!"));
     } else {
-        AppendLog(QStringLiteral("清除数据失败: %1").arg(result.error));
-        WarningBox(QStringLiteral("清除失败!数据库未作改动。\n%1").arg(result.error));
+        AppendLog(QStringLiteral("清除数据失败: %1").arg(result->error));
+        WarningBox(QStringLiteral("清除失败!数据库未作改动。\n%1").arg(result->error));
     }
 }
 
 bool TfrmDBWHBase::ImportFrom(Database &source) {
-    const auto lock = LockDatabase(MaintenanceLock::Mode::Shared);
-    if (!lock || !PrepareForChange())
+    const auto result = ChangeData([&source](Database &destination, const MaintenanceProgress &progress) {
+        return ImportAllTables(source, destination, progress);
+    });
+    if (!result)
         return false;
-    WaitCursorGuard wait;
-    Database *destination = Database::shared();
-    const MaintenanceResult result = destination ? ImportAllTables(source, *destination, ShowProgress())
-                                                 : MaintenanceResult::failure(QStringLiteral("数据库未连接"));
-    HideProgress();
-    FinishChange();
-    if (!result) {
-        AppendLog(QStringLiteral("导入数据失败: %1").arg(result.error));
-        WarningBox(QStringLiteral("导入失败!数据库未作改动。\n%1").arg(result.error));
+    if (!*result) {
+        AppendLog(QStringLiteral("导入数据失败: %1").arg(result->error));
+        WarningBox(QStringLiteral("导入失败!数据库未作改动。\n%1").arg(result->error));
     }
-    return bool(result);
+    return bool(*result);
 }
 
 void TfrmDBWHBase::CheckData() {
@@ -298,19 +301,13 @@ void TfrmDBWHBase::ShowCheckReport(const IntegrityReport &report) {
 void TfrmDBWHBase::RebuildStock() {
     if (!Confirm(QStringLiteral("重建库存"), QString::fromUtf8(kRebuildQuestion)))
         return;
-    const auto lock = LockDatabase(MaintenanceLock::Mode::Shared);
-    if (!lock || !PrepareForChange())
+    const auto result = ChangeData(RebuildStockFromDocuments);
+    if (!result)
         return;
-    WaitCursorGuard wait;
-    Database *db = Database::shared();
-    const MaintenanceResult result = db ? RebuildStockFromDocuments(*db, ShowProgress())
-                                        : MaintenanceResult::failure(QStringLiteral("数据库未连接"));
-    HideProgress();
-    FinishChange();
-    if (result) {
-        InfoBox(QStringLiteral("重建库存成功!共按单据及期初库存重新登记 %1 笔。").arg(result.rows));
+    if (*result) {
+        InfoBox(QStringLiteral("重建库存成功!共按单据及期初库存重新登记 %1 笔。").arg(result->rows));
     } else {
-        AppendLog(QStringLiteral("重建库存失败: %1").arg(result.error));
-        WarningBox(QStringLiteral("重建库存失败!数据库未作改动。\n%1").arg(result.error));
+        AppendLog(QStringLiteral("重建库存失败: %1").arg(result->error));
+        WarningBox(QStringLiteral("重建库存失败!数据库未作改动。\n%1").arg(result->error));
     }
 }

@@ -4,7 +4,9 @@
 #include "untMaintenanceLock.h"
 #include "untSimpleBase.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QPlainTextEdit;
 class QProgressBar;
@@ -61,6 +63,11 @@ protected:
     static std::unique_ptr<MaintenanceLock> LockDatabase(MaintenanceLock::Mode mode);
 
 private:
+    using DataChange = std::function<MaintenanceResult(Database &, const MaintenanceProgress &)>;
+    // Changes the data of the shared connection: under the maintenance lock, after the open
+    // screens are closed, with the progress bar, and the main window brought up to date afterwards.
+    // nullopt when the change could not start (the reason was shown).
+    std::optional<MaintenanceResult> ChangeData(const DataChange &work);
     void ShowCheckReport(const IntegrityReport &report);
     // Closes the open screens (their data are about to change) and pauses the clock; false when a
     // screen refuses to close.
