@@ -252,6 +252,15 @@ TfrmEditorBase *OpenEditor(TfrmBase *owner, const EditorOpening &opening,
     try {
         if (opening.openDataSets)
             opening.openDataSets(*editor);
+        if (TDataSet *master = editor->masterDataSet();
+            master && opening.mode != TfrmEditorBase::omNew && master->active() && master->isEmpty()) {
+            // Deleted by another workstation since the list showed it: editing would silently
+            // start a new record under the old caption.
+            editor->closeScreen();
+            MessageBox(QStringLiteral("该记录已被其他用户删除!"), QStringLiteral("提示"),
+                       MsgIcon::Information, mbOK, mbOK);
+            return nullptr;
+        }
         if (TDataSet *master = editor->masterDataSet()) {
             if (opening.mode == TfrmEditorBase::omNew)
                 master->append();

@@ -144,7 +144,8 @@ struct EditorOpening {
 // Opens an editor owned by `owner`. For editing and viewing, an open screen with the same caption
 // is brought to the front instead and returned (nullptr when it is not an editor); every "new"
 // opens a further editor. When opening the data sets fails, the new editor closes again and the
-// error propagates.
+// error propagates. A record to edit or view that is no longer stored (deleted elsewhere since the
+// list showed it) is told ("该记录已被其他用户删除!"); the editor closes and nullptr is returned.
 TfrmEditorBase *OpenEditor(TfrmBase *owner, const EditorOpening &opening,
                            const std::function<TfrmEditorBase *()> &create);
 

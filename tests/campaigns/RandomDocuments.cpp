@@ -209,6 +209,11 @@ RandomDocumentOperations::Result RandomDocumentOperations::changeDocument(const 
         return result;
     }
     TfrmDocEdit *doc = list->OpenEditor(TfrmEditorBase::omEdit);
+    if (!doc) { // deleted elsewhere after the list was read
+        result.outcome = Outcome::Refused;
+        result.message = m_messages.lastText();
+        return result;
+    }
     if (remove) {
         m_messages.script({mbYes});
         doc->findChild<QAction *>(QStringLiteral("btnDel"))->trigger();

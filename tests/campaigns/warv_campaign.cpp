@@ -11,17 +11,25 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <ctime>
+#include <sys/resource.h>
+
 #include <iostream>
 #include <random>
+#include <utility>
 
 namespace {
 
-double processorSeconds() {
-    // the campaign's own processor time and that of its finished workers
-    timespec self{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &self);
-    return double(self.tv_sec) + double(self.tv_nsec) / 1e9;
+double seconds(const timeval &t) {
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+// Processor time of the campaign itself and of its finished workers.
+std::pair<double, double> processorSeconds() {
+    rusage self{}, workers{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &workers);
+    return {seconds(self.ru_utime) + seconds(self.ru_stime),
+            seconds(workers.ru_utime) + seconds(workers.ru_stime)};
 }
 
 } // namespace
@@ -78,7 +86,8 @@ int main(int argc, char **argv) {
         std::cerr << "usage: warv_campaign crash|concurrency [options]" << std::endl;
         return 2;
     }
-    std::cout << "wall " << wall.elapsed() / 1000.0 << " s, cpu (campaign process) " << processorSeconds()
-              << " s" << std::endl;
+    const auto [own, workers] = processorSeconds();
+    std::cout << "wall " << wall.elapsed() / 1000.0 << " s, cpu " << own << " s (campaign) + " << workers
+              << " s (workers; the server's share is not in it)" << std::endl;
     return sound ? 0 : 1;
 }

@@ -520,6 +520,27 @@ TEST_P(DocumentsTest, ADocumentChangedElsewhereSinceItWasOpenedIsNeitherSavedNor
     expectStockInvariant();
 }
 
+// The list still shows a document another workstation has deleted: opening it tells so and opens
+// nothing (editing it would silently start a new document).
+TEST_P(DocumentsTest, ADocumentDeletedElsewhereAfterTheListShowedItIsNotOpened) {
+    const QString number = savedReceipt("01", {{"A1", 2}});
+    for (const int mode : {TfrmEditorBase::omEdit, TfrmEditorBase::omView}) {
+        TfrmRkList *list = openList<TfrmRkList>();
+        ASSERT_TRUE(list->AQryMaster->locate(QStringLiteral("ID"), number));
+        Transaction other(db());
+        db().exec(QStringLiteral("delete from WlrkList where ID = ?"), {number});
+        db().exec(QStringLiteral("delete from WlrkMaster where ID = ?"), {number});
+        testMessages().clear();
+        EXPECT_EQ(list->OpenEditor(mode), nullptr);
+        EXPECT_EQ(testMessages().lastText().toStdString(), "该记录已被其他用户删除!");
+        settle();
+        EXPECT_EQ(TfrmBase::openScreens().size(), 1); // the list only
+        other.rollback();
+        list->closeScreen();
+        settle();
+    }
+}
+
 // Two saves that post the same items in opposite orders (in two warehouses, so that the stock rows
 // differ, while the items' own rows are shared) both go through: the item locks order them.
 TEST_P(DocumentsTest, SavesPostingTheSameItemsInOppositeOrdersDoNotDeadlock) {
