@@ -3,8 +3,14 @@
 #include "untGDI.h"
 #include "untSchema.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QUuid>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
 
 namespace {
 
@@ -65,6 +71,67 @@ long residentKiB() {
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return 0;
+}
+
+namespace {
+
+qint64 processCpuNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+qint64 wallNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t mid = values.size() / 2;
+    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+} // namespace
+
+void Stopwatch::restart() {
+    m_wallNs = wallNs();
+    m_cpuNs = processCpuNs();
+}
+
+Timing Stopwatch::elapsed() const {
+    return {double(wallNs() - m_wallNs) / 1e6, double(processCpuNs() - m_cpuNs) / 1e6};
+}
+
+Timing timeOnce(const std::function<void()> &work) {
+    Stopwatch watch;
+    work();
+    return watch.elapsed();
+}
+
+Timing medianTiming(int runs, const std::function<void()> &work, const std::function<void()> &before) {
+    std::vector<double> wall, cpu;
+    for (int i = 0; i < std::max(1, runs); ++i) {
+        if (before)
+            before();
+        const Timing t = timeOnce(work);
+        wall.push_back(t.wallMs);
+        cpu.push_back(t.cpuMs);
+    }
+    return {median(wall), median(cpu)};
+}
+
+void printTiming(const char *label, const Timing &t, const QString &note, int width) {
+    std::printf("  %-*s %9.1f ms  (cpu %9.1f ms)%s\n", width, label, t.wallMs, t.cpuMs,
+                note.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+bool quickBench() {
+    return qEnvironmentVariableIntValue("WARV_BENCH_QUICK") != 0;
 }
 
 namespace largestock {

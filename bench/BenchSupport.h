@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 // Fresh databases for the benchmarks: an SQLite file in a temporary directory, or a database on
@@ -36,6 +37,49 @@ private:
 
 // Resident memory of this process in KiB (from /proc/self/status).
 long residentKiB();
+
+// Wall-clock and processor time of a piece of work, in milliseconds. On a shared machine the wall
+// clock mostly measures the other processes; the processor time of this process does not (on
+// SQLite it includes the database's work, on PostgreSQL only the client's share).
+struct Timing {
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+class Stopwatch {
+public:
+    Stopwatch() { restart(); }
+    void restart();
+    Timing elapsed() const;
+
+private:
+    qint64 m_wallNs = 0;
+    qint64 m_cpuNs = 0;
+};
+
+// Runs `work` once and returns its times.
+Timing timeOnce(const std::function<void()> &work);
+// Runs `work` `runs` times and returns the median wall and the median processor time; `before`
+// runs untimed before each run (to put things back).
+Timing medianTiming(int runs, const std::function<void()> &work, const std::function<void()> &before = {});
+// Opening a window `runs` times: `open()` creates and shows it, then it is painted; the one of the
+// run before is deleted first. The last one stays open in `window`.
+template <typename Window, typename Open> Timing medianOpenTiming(int runs, Window *&window, Open open) {
+    return medianTiming(
+        runs,
+        [&] {
+            window = open();
+            window->grab();
+        },
+        [&] {
+            delete window;
+            window = nullptr;
+        });
+}
+// "  <label>  <wall> ms  (cpu <cpu> ms)<note>", the label padded to `width`.
+void printTiming(const char *label, const Timing &t, const QString &note = {}, int width = 34);
+// WARV_BENCH_QUICK=1: fewer repetitions and smaller sets.
+bool quickBench();
 
 // A large stock database generated straight into the tables: 20,000 items "S00000".."S19999" in
 // 200 categories, 10 warehouses "001".."010", opening stock for half of the (warehouse, item)

@@ -2,7 +2,8 @@
 // 20 warehouses x 20,000 items in use, a stock balance for every pair and a stock ledger of
 // 1,000,000 rows. Prints the time to prepare and show the opening stock rows, the time to save
 // after changing 1,000 of them, and the save time of a 50-line transfer and of a 50 + 50-line
-// assembly. On SQLite and, when scripts/bench.sh started a cluster, on PostgreSQL.
+// assembly, each with wall clock and processor time (the opening stock: median of 3). On SQLite
+// and, when scripts/bench.sh started a cluster, on PostgreSQL.
 // WARV_BENCH_QUICK=1 runs a small version (4 warehouses x 2,000 items, 50,000 ledger rows).
 #include "BenchSupport.h"
 #include "untDocEdit.h"
@@ -12,7 +13,7 @@
 #include "unttpList.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QSqlQuery>
 
 #include <cstdio>
 
@@ -23,10 +24,6 @@ struct Size {
     int items;
     int ledgerRows;
 };
-
-double ms(const QElapsedTimer &timer) {
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 QString itemId(int i) {
     return QStringLiteral("I%1").arg(i, 6, 10, QLatin1Char('0'));
@@ -75,16 +72,26 @@ void generate(Database &db, const Size &size) {
     t.commit();
 }
 
-void openingStock(const Size &size) {
-    QElapsedTimer timer;
-    timer.start();
-    auto *dialog = new TfrmKccsh;
-    dialog->resize(1100, 700);
-    dialog->show();
-    dialog->grab();
-    std::printf("  opening stock: prepare and show %d rows: %9.1f ms\n", dialog->AQryMaster->rowCount(),
-                ms(timer));
+// The opening stock dialog: its statement on its own (rows stepped through, nothing kept), then
+// the dialog prepared and painted (statement, rows cached, grid), then a save of 1,000 changes.
+void openingStock(Database &db) {
+    const int runs = 3;
+    TfrmKccsh *dialog = nullptr;
+    const Timing show = medianOpenTiming(runs, dialog, [] {
+        auto *window = new TfrmKccsh;
+        window->resize(1100, 700);
+        window->show();
+        return window;
+    });
     TDataSet *rows = dialog->AQryMaster;
+    const QString sql = rows->sql();
+    const Timing statement = medianTiming(runs, [&] {
+        QSqlQuery q = db.exec(sql);
+        while (q.next()) {
+        }
+    });
+    printTiming("opening stock: statement alone", statement);
+    printTiming("opening stock: prepare and show", show, QStringLiteral(" %1 rows").arg(rows->rowCount()));
     const int step = std::max(1, rows->rowCount() / 1000);
     int changed = 0;
     for (int row = 0; row < rows->rowCount() && changed < 1000; row += step, ++changed) {
@@ -93,12 +100,11 @@ void openingStock(const Size &size) {
         rows->setValue(QStringLiteral("Amount"), 5 + row % 7);
         rows->post();
     }
-    timer.restart();
-    const bool saved = dialog->Save();
-    std::printf("  opening stock: save after changing %d rows: %9.1f ms%s\n", changed, ms(timer),
-                saved ? "" : " (FAILED)");
+    bool saved = false;
+    const Timing save = timeOnce([&] { saved = dialog->Save(); });
+    printTiming(qPrintable(QStringLiteral("opening stock: save %1 changed rows").arg(changed)), save,
+                saved ? QString() : QStringLiteral(" (FAILED)"));
     delete dialog;
-    Q_UNUSED(size);
 }
 
 void typeLines(TDataSet *lines, int first, int count) {
@@ -117,10 +123,9 @@ void documents(const Size &size) {
     tp->edtInWarehouse->chooseKey(QStringLiteral("002"));
     tp->AQryList->cancel(); // the empty line the window starts with
     typeLines(tp->AQryList, size.items / 3, 50);
-    QElapsedTimer timer;
-    timer.start();
-    bool saved = tp->SaveDocument();
-    std::printf("  save a 50-line transfer:          %9.1f ms%s\n", ms(timer), saved ? "" : " (FAILED)");
+    bool saved = false;
+    const Timing transfer = timeOnce([&] { saved = tp->SaveDocument(); });
+    printTiming("save a 50-line transfer", transfer, saved ? QString() : QStringLiteral(" (FAILED)"));
     delete transfers;
 
     auto *assemblies = new TfrmZzcxList;
@@ -131,9 +136,8 @@ void documents(const Size &size) {
     zz->AQryRight->cancel();
     typeLines(zz->AQryList, size.items / 2, 50);
     typeLines(zz->AQryRight, size.items / 2 + 50, 50);
-    timer.restart();
-    saved = zz->SaveDocument();
-    std::printf("  save a 50 + 50-line assembly:     %9.1f ms%s\n", ms(timer), saved ? "" : " (FAILED)");
+    const Timing assembly = timeOnce([&] { saved = zz->SaveDocument(); });
+    printTiming("save a 50 + 50-line assembly", assembly, saved ? QString() : QStringLiteral(" (FAILED)"));
     delete assemblies;
 }
 
@@ -142,11 +146,8 @@ void run(BenchDatabase::Backend backend, const Size &size) {
     Database::setShared(&bench.db());
     std::printf("== %s, %d warehouses x %d items, %d ledger rows\n", bench.name(), size.warehouses,
                 size.items, size.ledgerRows);
-    QElapsedTimer timer;
-    timer.start();
-    generate(bench.db(), size);
-    std::printf("  generate:                         %9.1f ms\n", ms(timer));
-    openingStock(size);
+    printTiming("generate", timeOnce([&] { generate(bench.db(), size); }));
+    openingStock(bench.db());
     documents(size);
     Database::setShared(nullptr);
 }
@@ -158,8 +159,7 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     OperatorInfo().OperatorName = QStringLiteral("基准");
-    const bool quick = qEnvironmentVariableIntValue("WARV_BENCH_QUICK") != 0;
-    const Size size = quick ? Size{4, 2000, 50000} : Size{20, 20000, 1000000};
+    const Size size = quickBench() ? Size{4, 2000, 50000} : Size{20, 20000, 1000000};
     run(BenchDatabase::Backend::Sqlite, size);
     if (BenchDatabase::postgresAvailable())
         run(BenchDatabase::Backend::Postgres, size);

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -82,11 +83,24 @@ QString closeDocument(TfrmDocEdit *doc) {
     return number;
 }
 
-double timedSave(TfrmDocEdit *doc) {
+// Processor time of this process in ms: on a shared machine the wall clock mostly measures the
+// other processes; on PostgreSQL this is the client's share only.
+double cpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+struct Timing {
+    double wall = 0, cpu = 0;
+};
+
+Timing timedSave(TfrmDocEdit *doc) {
     QElapsedTimer timer;
     timer.start();
+    const double cpu = cpuMs();
     const bool saved = doc->SaveDocument();
-    const double elapsed = ms(timer);
+    const Timing elapsed{ms(timer), cpuMs() - cpu};
     if (!saved) {
         std::printf("  save refused: %s\n", qPrintable(doc->caption()));
         std::exit(1);
@@ -106,10 +120,17 @@ Percentiles percentiles(std::vector<double> v) {
     return {at(0.50), at(0.95)};
 }
 
-void report(const char *what, const std::vector<double> &times, double aim) {
-    const Percentiles p = percentiles(times);
-    std::printf("  %-36s p50 %7.1f ms   p95 %7.1f ms   (%zu saves, aim p95 < %.0f ms: %s)\n", what, p.p50,
-                p.p95, times.size(), aim, p.p95 < aim ? "met" : "MISSED");
+void report(const char *what, const std::vector<Timing> &times, double aim) {
+    std::vector<double> wall, cpu;
+    for (const Timing &t : times) {
+        wall.push_back(t.wall);
+        cpu.push_back(t.cpu);
+    }
+    const Percentiles p = percentiles(wall);
+    const Percentiles c = percentiles(cpu);
+    std::printf("  %-36s p50 %7.1f ms   p95 %7.1f ms   (cpu %5.1f / %5.1f ms; %zu saves, aim p95 < %.0f ms: "
+                "%s)\n",
+                what, p.p50, p.p95, c.p50, c.p95, times.size(), aim, p.p95 < aim ? "met" : "MISSED");
     std::fflush(stdout);
 }
 
@@ -137,7 +158,7 @@ void run(BenchDatabase::Backend backend, qint64 ledgerRows, int saves) {
     issues->showScreen();
 
     // New receipts of items 0.., 1000 units each; the issues then take 1 unit of the same items.
-    std::vector<double> receiptTimes, issueTimes, resaveTimes;
+    std::vector<Timing> receiptTimes, issueTimes, resaveTimes;
     QString storedReceipt;
     for (int n = 0; n < saves; ++n) {
         TfrmDocEdit *doc = newDocument(receipts, QStringLiteral("G001"), n * 50, 50, 1000);
@@ -174,13 +195,24 @@ void run(BenchDatabase::Backend backend, qint64 ledgerRows, int saves) {
     report("re-save of a stored 50-line receipt", resaveTimes, aim);
 
     TfrmDocEdit *large = newDocument(receipts, QStringLiteral("G001"), 10000, 1000, 5);
-    const double saveLarge = timedSave(large);
+    const Timing saveLarge = timedSave(large);
     const QString largeNumber = closeDocument(large);
     timer.restart();
     TfrmDocEdit *reopened = storedDocument(receipts, largeNumber);
     const double reopen = ms(timer);
-    std::printf("  1,000-line receipt: save %.1f ms, reopen %.1f ms (%d lines)\n", saveLarge, reopen,
-                reopened ? reopened->AQryList->recordCount() : 0);
+    std::printf("  1,000-line receipt: save %.1f ms (cpu %.1f ms), reopen %.1f ms (%d lines)\n",
+                saveLarge.wall, saveLarge.cpu, reopen, reopened ? reopened->AQryList->recordCount() : 0);
+    // Linear cost: the 1,000-line save costs about 20 times the 50-line one.
+    const double perLine50 = percentiles([&] {
+                                 std::vector<double> wall;
+                                 for (const Timing &t : receiptTimes)
+                                     wall.push_back(t.wall);
+                                 return wall;
+                             }())
+                                 .p50 /
+                             50;
+    std::printf("  per line: 50-line receipt %.2f ms, 1,000-line receipt %.2f ms\n", perLine50,
+                saveLarge.wall / 1000);
     std::fflush(stdout);
     if (reopened) {
         reopened->AQryMaster->cancel(); // opened for modification, left unchanged

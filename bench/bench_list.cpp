@@ -1,14 +1,14 @@
 // A list screen over 100,000 generated employees: the time from the query to the first painted
 // grid, the time to sort by a column (a Chinese name column and a code column) with the grid
 // repainted, and the memory each cached row costs. On SQLite and, when scripts/bench.sh started a
-// cluster, on PostgreSQL. WARV_BENCH_ROWS changes the number of employees.
+// cluster, on PostgreSQL. Figures are medians of 7 runs (3 with WARV_BENCH_QUICK=1), wall clock and
+// processor time. WARV_BENCH_ROWS changes the number of employees.
 #include "BenchSupport.h"
 #include "untEmployeeList.h"
 #include "untGDI.h"
 #include "untRecords.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QRandomGenerator>
 
@@ -66,48 +66,50 @@ void generateEmployees(Database &db, int count) {
     t.commit();
 }
 
-double ms(const QElapsedTimer &timer) {
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-void sortBy(TfrmEmployeeList *list, const char *field, const char *label) {
+void sortBy(TfrmEmployeeList *list, const char *field, const char *label, int runs) {
     const int column = list->grdList->columnIndex(QString::fromLatin1(field));
-    QElapsedTimer timer;
-    timer.start();
-    emit list->grdList->view()->horizontalHeader()->sectionClicked(column);
-    list->grab();
-    std::printf("  sort by %-9s (grid repainted): %8.1f ms\n", label, ms(timer));
+    // Every run sorts from the statement's order (a second click on the same title reverses it).
+    const Timing t = medianTiming(
+        runs,
+        [&] {
+            emit list->grdList->view()->horizontalHeader()->sectionClicked(column);
+            list->grab();
+        },
+        [&] { list->AQryEmployee->setSort(QString()); });
+    printTiming(qPrintable(QStringLiteral("sort by %1 (grid repainted)").arg(QLatin1String(label))), t);
 }
 
 void run(BenchDatabase::Backend backend, int rows) {
     BenchDatabase bench(backend);
     Database::setShared(&bench.db());
-    std::printf("== %s, %d employees\n", bench.name(), rows);
-    QElapsedTimer timer;
-    timer.start();
-    generateEmployees(bench.db(), rows);
-    std::printf("  generate:                      %8.1f ms\n", ms(timer));
+    const int runs = quickBench() ? 3 : 7;
+    std::printf("== %s, %d employees (median of %d runs)\n", bench.name(), rows, runs);
+    printTiming("generate", timeOnce([&] { generateEmployees(bench.db(), rows); }));
 
     const long before = residentKiB();
-    timer.restart();
-    auto *list = new TfrmEmployeeList;
-    list->resize(1100, 700);
-    list->showScreen(); // runs the list query
-    const double queried = ms(timer);
-    list->grab(); // paints the grid
-    const double painted = ms(timer);
+    TfrmEmployeeList *list = nullptr;
+    const Timing queried = medianTiming(
+        runs,
+        [&] {
+            list = new TfrmEmployeeList;
+            list->resize(1100, 700);
+            list->showScreen(); // runs the list query
+        },
+        [&] { delete list; });
+    const Timing painted = timeOnce([&] { list->grab(); });
     TDataSet *ds = list->AQryEmployee;
-    std::printf("  query and cache rows:          %8.1f ms (%d rows)\n", queried, ds->recordCount());
-    std::printf("  query to first painted grid:   %8.1f ms\n", painted);
+    printTiming("query and cache rows", queried, QStringLiteral(" %1 rows").arg(ds->recordCount()));
+    printTiming("first paint of the grid", painted);
 
-    sortBy(list, "Name", "name");
-    sortBy(list, "ID", "code");
-    sortBy(list, "Birthday", "date");
+    sortBy(list, "Name", "name", runs);
+    sortBy(list, "ID", "code", runs);
+    sortBy(list, "Birthday", "date", runs);
 
-    timer.restart();
-    list->cbStop->click(); // all employees, leavers included
-    list->grab();
-    std::printf("  re-query without the filter:   %8.1f ms (%d rows)\n", ms(timer), ds->recordCount());
+    const Timing all = medianTiming(runs, [&] {
+        list->cbStop->click(); // all employees, leavers included, and back
+        list->grab();
+    });
+    printTiming("re-query on the filter box", all, QStringLiteral(" %1 rows").arg(ds->recordCount()));
 
     const double perRow = double(ds->cacheBytes()) / ds->recordCount();
     const double rssPerRow = double(residentKiB() - before) * 1024.0 / ds->recordCount();

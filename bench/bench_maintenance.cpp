@@ -1,15 +1,21 @@
 // Database maintenance on a large database: 1,000,000 ledger rows and 200,000 receipt lines (with
 // 20,000 receipts). Backup into an archive, restore from it, and import into the other back-end,
-// each timed on SQLite and PostgreSQL, with the progress callbacks counted.
+// each timed on SQLite and PostgreSQL, with the progress callbacks counted. Then the integrity
+// check and the rebuild on each back-end: the generated ledger is not what the receipts imply (and
+// there is no balance), so the first check lists about 1,200,000 differences; the rebuild replaces
+// balance and ledger by the receipts' postings, and a second check finds none. Wall-clock and
+// processor time of this process (on PostgreSQL the server's share is not in it).
 #include "BenchSupport.h"
 #include "untBackup.h"
 #include "untDBMaintenance.h"
+#include "untIntegrity.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -124,6 +130,45 @@ void import(BenchDatabase &from, BenchDatabase &to) {
     print(qPrintable(label), "", t.elapsed() / 1000.0, r.rows, calls.calls, r);
 }
 
+double processorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Runs the work and prints its wall-clock and processor time with a note.
+template <class Work> void timed(const char *what, const char *backend, Work work) {
+    QElapsedTimer wall;
+    wall.start();
+    const double cpu = processorSeconds();
+    const QString note = work();
+    std::printf("%-28s %-10s %7.2f s  (cpu %6.2f s)  %s\n", what, backend, wall.elapsed() / 1000.0,
+                processorSeconds() - cpu, qPrintable(note));
+}
+
+void checkAndRebuild(BenchDatabase &bench) {
+    Database &db = bench.db();
+    const qint64 ledger = db.scalar(QStringLiteral("select count(*) from WlAnalyzer")).toLongLong();
+    const qint64 lines = db.scalar(QStringLiteral("select count(*) from WlrkList")).toLongLong();
+    std::printf("integrity on %s: %lld ledger rows, %lld document lines\n", bench.name(), ledger, lines);
+    auto check = [&db] {
+        Counter calls;
+        const IntegrityReport r = CheckIntegrity(db, calls.callback());
+        return r.ok ? QStringLiteral("%1 differences, %2 progress calls")
+                          .arg(r.differences.size())
+                          .arg(calls.calls)
+                    : QStringLiteral("FAILED: ") + r.error;
+    };
+    timed("integrity check", bench.name(), check);
+    timed("rebuild", bench.name(), [&db] {
+        Counter calls;
+        const MaintenanceResult r = RebuildStockFromDocuments(db, calls.callback());
+        return r ? QStringLiteral("%1 progress calls").arg(calls.calls)
+                 : QStringLiteral("FAILED: ") + r.error;
+    });
+    timed("integrity check, rebuilt", bench.name(), check);
+}
+
 } // namespace
 
 int main() {
@@ -136,6 +181,7 @@ int main() {
     backupAndRestore(sqlite, dir.path());
     if (!BenchDatabase::postgresAvailable()) {
         std::printf("PostgreSQL not available: server figures skipped\n");
+        checkAndRebuild(sqlite);
         return 0;
     }
     BenchDatabase server(BenchDatabase::Backend::Postgres);
@@ -143,5 +189,7 @@ int main() {
     backupAndRestore(server, dir.path());
     BenchDatabase back(BenchDatabase::Backend::Sqlite);
     import(server, back);
+    checkAndRebuild(sqlite);
+    checkAndRebuild(server);
     return 0;
 }

@@ -2,7 +2,8 @@
 // partners and a stock balance for one warehouse. Prints the time to open the item list, the time
 // of each kind of quick search (code, name, pinyin initials, Wubi code) with the grid repainted,
 // the time to open the item picker with its stock column, and the partner list and picker. On
-// SQLite and, when scripts/bench.sh started a cluster, on PostgreSQL. WARV_BENCH_ROWS changes the
+// SQLite and, when scripts/bench.sh started a cluster, on PostgreSQL. Each figure is the median of
+// 7 runs (3 with WARV_BENCH_QUICK=1), wall clock and processor time. WARV_BENCH_ROWS changes the
 // number of items (partners are a fifth of it).
 #include "BenchSupport.h"
 #include "untClientList.h"
@@ -13,8 +14,8 @@
 #include "untWlPick.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 
 #include <cstdio>
 #include <functional>
@@ -30,10 +31,6 @@ QString pick(const QString &pool, QRandomGenerator &rng, int count) {
     for (int i = 0; i < count; ++i)
         out += pool.at(rng.bounded(int(pool.size())));
     return out;
-}
-
-double ms(const QElapsedTimer &timer) {
-    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 // Runs multi-row inserts of `columns` values a row, 25 rows a statement.
@@ -106,89 +103,102 @@ QStringList generate(Database &db, int items, int partners) {
     return ids;
 }
 
-void search(TfrmWlList *list, const QString &text, const char *label) {
-    QElapsedTimer timer;
-    timer.start();
-    list->edtFilter->setText(text);
-    list->filterDelay->runNow();
-    list->grab();
-    std::printf("  search %-22s %8.1f ms (%d rows)\n", label, ms(timer), list->AQryMaster->recordCount());
-}
-
-// What the database alone spends on one contains-search of the four columns (no index can serve
-// '%text%'; every row of Stuff is read).
-void scanCost(Database &db, const QString &text) {
-    QElapsedTimer timer;
-    timer.start();
-    const QString p = QLatin1Char('%') + text + QLatin1Char('%');
-    const int n =
-        db.scalar(QStringLiteral("select count(*) from Stuff where (ID like ? or Name like ? or PYJM like ? "
-                                 "or WBJM like ?) and [Stop] = 0"),
-                  {p, p, p, p})
-            .toInt();
-    std::printf("  full scan of Stuff for one search (database only): %6.1f ms (%d rows match)\n", ms(timer),
-                n);
+// A quick search as the user runs it: type, let the delayed search run, repaint. The statement the
+// list ran is then run on its own (rows stepped through, nothing kept) for the database's share.
+void search(Database &db, TfrmWlList *list, const QString &text, const char *label, int runs) {
+    const Timing total = medianTiming(runs, [&] {
+        list->edtFilter->setText(text);
+        list->filterDelay->runNow();
+        list->grab();
+    });
+    const QString sql = list->AQryMaster->sql();
+    const QVariantList values = list->AQryMaster->sqlValues();
+    const Timing statement = medianTiming(runs, [&] {
+        QSqlQuery q = db.exec(sql, values);
+        while (q.next()) {
+        }
+    });
+    printTiming(qPrintable(QStringLiteral("search %1").arg(QLatin1String(label))), total,
+                QStringLiteral(" %1 rows; statement alone %2 ms (cpu %3 ms)")
+                    .arg(list->AQryMaster->recordCount())
+                    .arg(statement.wallMs, 0, 'f', 1)
+                    .arg(statement.cpuMs, 0, 'f', 1));
 }
 
 void run(BenchDatabase::Backend backend, int items) {
     BenchDatabase bench(backend);
     Database::setShared(&bench.db());
     const int partners = items / 5;
-    std::printf("== %s, %d items in 500 categories, %d partners\n", bench.name(), items, partners);
-    QElapsedTimer timer;
-    timer.start();
-    const QStringList ids = generate(bench.db(), items, partners);
-    std::printf("  generate:                      %8.1f ms\n", ms(timer));
+    const int runs = quickBench() ? 3 : 7;
+    std::printf("== %s, %d items in 500 categories, %d partners (median of %d runs)\n", bench.name(), items,
+                partners, runs);
+    QStringList ids;
+    printTiming("generate", timeOnce([&] { ids = generate(bench.db(), items, partners); }));
 
-    timer.restart();
-    auto *list = new TfrmWlList;
-    list->resize(1200, 700);
-    list->showScreen();
-    list->grab();
-    std::printf("  open the item list (painted):  %8.1f ms (%d rows)\n", ms(timer),
-                list->AQryMaster->recordCount());
+    TfrmWlList *list = nullptr;
+    const Timing open = medianOpenTiming(runs, list, [] {
+        auto *screen = new TfrmWlList;
+        screen->resize(1200, 700);
+        screen->showScreen();
+        return screen;
+    });
+    printTiming("open the item list (painted)", open,
+                QStringLiteral(" %1 rows").arg(list->AQryMaster->recordCount()));
 
+    // Every search is "contains" over code, name, pinyin initials and Wubi code ('%text%'): no index
+    // can serve it, so each one reads every row of Stuff. What that scan costs on its own:
+    std::printf("  (no index serves a search: each one scans all %d rows of Stuff)\n", items);
     const QString sample = ids.at(ids.size() / 3);
-    search(list, sample.left(4), "code prefix");
-    search(list, sample, "whole code");
-    search(list, QString::fromUtf8("钉母"), "name substring");
-    search(list, GetHZPY(QString::fromUtf8("扳手")).toLower(), "pinyin initials");
-    search(list, GetWBBM(QString::fromUtf8("扳手")).left(4).toLower(), "Wubi code");
-    search(list, QStringLiteral("zzzz"), "no match");
-    scanCost(bench.db(), QStringLiteral("zzzz"));
+    search(bench.db(), list, sample.left(4), "code prefix", runs);
+    search(bench.db(), list, sample, "whole code", runs);
+    search(bench.db(), list, QString::fromUtf8("钉母"), "name substring", runs);
+    search(bench.db(), list, GetHZPY(QString::fromUtf8("扳手")).toLower(), "pinyin initials", runs);
+    search(bench.db(), list, GetWBBM(QString::fromUtf8("扳手")).left(4).toLower(), "Wubi code", runs);
+    search(bench.db(), list, QStringLiteral("zzzz"), "no match", runs);
+    const Timing back = medianTiming(runs, [&] {
+        list->edtFilter->clear();
+        list->filterDelay->runNow();
+        list->grab();
+    });
+    printTiming("search box cleared (all rows)", back,
+                QStringLiteral(" %1 rows").arg(list->AQryMaster->recordCount()));
 
-    timer.restart();
-    auto *picker = TfrmWlPick::Open(list, QString::fromUtf8("选择物品-入库单"), QStringLiteral("001"),
-                                    QStringLiteral("RK"));
-    picker->resize(1000, 600);
-    picker->grab();
-    std::printf("  open the item picker (stock of one warehouse): %8.1f ms (%d rows)\n", ms(timer),
-                picker->AQryMaster->recordCount());
-    timer.restart();
-    picker->SetMarks(TfrmWlPick::Marks::All);
-    std::printf("  mark every item in the picker: %8.1f ms\n", ms(timer));
+    TfrmWlPick *picker = nullptr;
+    const Timing pickerOpen = medianOpenTiming(runs, picker, [&] {
+        auto *window = TfrmWlPick::Open(list, QString::fromUtf8("选择物品-入库单"), QStringLiteral("001"),
+                                        QStringLiteral("RK"));
+        window->resize(1000, 600);
+        return window;
+    });
+    printTiming("open the item picker (stock column)", pickerOpen,
+                QStringLiteral(" %1 rows").arg(picker->AQryMaster->recordCount()));
+    printTiming("mark every item in the picker", timeOnce([&] { picker->SetMarks(TfrmWlPick::Marks::All); }));
     delete picker;
     delete list;
 
-    timer.restart();
-    auto *partnersList = new TfrmClientList;
-    partnersList->resize(1200, 700);
-    partnersList->showScreen();
-    partnersList->grab();
-    std::printf("  open the partner list:         %8.1f ms (%d rows)\n", ms(timer),
-                partnersList->AQryMaster->recordCount());
-    timer.restart();
-    auto *partnerPicker = TfrmPickClient::Open(partnersList, QString::fromUtf8("选择供应商-入库单"),
-                                               QStringLiteral("RKDGYS"), QString::fromUtf8("供应商"));
-    partnerPicker->grab();
-    std::printf("  open the partner picker:       %8.1f ms (%d rows)\n", ms(timer),
-                partnerPicker->AQryMaster->recordCount());
-    timer.restart();
-    partnerPicker->edtValue->setText(QStringLiteral("hx"));
-    partnerPicker->valueDelay->runNow();
-    partnerPicker->grab();
-    std::printf("  partner search by initials:    %8.1f ms (%d rows)\n", ms(timer),
-                partnerPicker->AQryMaster->recordCount());
+    TfrmClientList *partnersList = nullptr;
+    const Timing partnersOpen = medianOpenTiming(runs, partnersList, [] {
+        auto *screen = new TfrmClientList;
+        screen->resize(1200, 700);
+        screen->showScreen();
+        return screen;
+    });
+    printTiming("open the partner list", partnersOpen,
+                QStringLiteral(" %1 rows").arg(partnersList->AQryMaster->recordCount()));
+    TfrmPickClient *partnerPicker = nullptr;
+    const Timing partnerPickerOpen = medianOpenTiming(runs, partnerPicker, [&] {
+        return TfrmPickClient::Open(partnersList, QString::fromUtf8("选择供应商-入库单"),
+                                    QStringLiteral("RKDGYS"), QString::fromUtf8("供应商"));
+    });
+    printTiming("open the partner picker", partnerPickerOpen,
+                QStringLiteral(" %1 rows").arg(partnerPicker->AQryMaster->recordCount()));
+    const Timing partnerSearch = medianTiming(runs, [&] {
+        partnerPicker->edtValue->setText(QStringLiteral("hx"));
+        partnerPicker->valueDelay->runNow();
+        partnerPicker->grab();
+    });
+    printTiming("partner search by initials", partnerSearch,
+                QStringLiteral(" %1 rows").arg(partnerPicker->AQryMaster->recordCount()));
     delete partnerPicker;
     delete partnersList;
     Database::setShared(nullptr);

@@ -153,6 +153,7 @@ int main(int argc, char **argv) {
     std::unique_ptr<QCoreApplication> app = windowless ? std::make_unique<QCoreApplication>(argc, argv)
                                                        : std::make_unique<TApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("warv"));
+    QLocale::setDefault(ProgramLocale());
     QCommandLineParser parser;
     const Options options = parseOptions(parser, *app);
     SetProgramDir(options.home);

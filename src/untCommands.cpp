@@ -7,6 +7,7 @@
 #include "untDM.h"
 #include "untIntegrity.h"
 #include "untLinkStore.h"
+#include "untMaintenanceLock.h"
 #include "untRecords.h"
 #include "untSettings.h"
 #include "untStartup.h"
@@ -130,40 +131,76 @@ int runLink(const CommandContext &c) {
 
 // ---- check, rebuild -------------------------------------------------------------------------
 
-// The database the connection settings name, or nullptr with the reason printed.
-std::unique_ptr<Database> openConfiguredDatabase(QTextStream &err) {
+// Exit code of a maintenance command that another process's maintenance keeps from running.
+constexpr int kExitBusy = 4;
+
+// The database of the connection settings, opened for maintenance under the maintenance lock (a
+// restore by another process may be swapping the data). The lock outlives the connection.
+struct MaintainedDatabase {
+    std::unique_ptr<MaintenanceLock> lock;
+    std::unique_ptr<Database> db;
+    int failure = 0; // the exit code when db is null
+};
+
+// Takes the maintenance lock of the database the connection settings name; false with the reason
+// printed and the exit code set when another process holds it or it cannot be taken.
+bool lockConfiguredDatabase(QTextStream &err, MaintenanceLock::Mode mode,
+                            std::unique_ptr<MaintenanceLock> &lock, int &failure) {
+    TfrmDM::ReadConnectionSettings();
+    lock = std::make_unique<MaintenanceLock>(TfrmDM::BuildConnectionSpec(), mode);
+    if (lock->held())
+        return true;
+    err << lock->error() << Qt::endl;
+    failure = lock->busy() ? kExitBusy : 1;
+    return false;
+}
+
+MaintainedDatabase openForMaintenance(QTextStream &err) {
+    MaintainedDatabase m;
+    if (LinkStore(LinkStore::defaultPath()).exists() &&
+        !lockConfiguredDatabase(err, MaintenanceLock::Mode::Shared, m.lock, m.failure))
+        return m;
     QString error;
-    std::unique_ptr<Database> db = OpenConfiguredDatabase(QStringLiteral("ScriptCommand"), &error);
-    if (!db)
+    m.db = OpenConfiguredDatabase(QStringLiteral("ScriptCommand"), &error);
+    if (!m.db) {
         err << error << Qt::endl;
-    return db;
+        m.failure = 1;
+    }
+    return m;
 }
 
 int runCheck(const CommandContext &c) {
-    const std::unique_ptr<Database> db = openConfiguredDatabase(c.err);
-    if (!db)
-        return 1;
-    const IntegrityReport report = CheckIntegrity(*db);
+    const MaintainedDatabase m = openForMaintenance(c.err);
+    if (!m.db)
+        return m.failure;
+    const IntegrityReport report = CheckIntegrity(*m.db);
     if (!report.ok) {
         c.err << report.error << Qt::endl;
         return 1;
     }
     for (const QString &line : report.differences)
         c.out << line << Qt::endl;
-    if (!report.differences.isEmpty()) {
-        c.err << "发现 " << report.differences.size() << " 处不一致 (可用 rebuild 按单据重建库存)"
-              << Qt::endl;
-        return 3;
+    if (report.differences.isEmpty()) {
+        c.out << "检查完毕, 未发现不一致" << Qt::endl;
+        return 0;
     }
-    c.out << "检查完毕, 未发现不一致" << Qt::endl;
-    return 0;
+    c.err << "发现 " << report.differences.size() << " 处不一致" << Qt::endl;
+    if (report.derivedCount() > 0)
+        c.err << "其中 " << report.derivedCount()
+              << " 处是库存余额、库存流水或月结余额与单据不符, 可用 rebuild 按单据重建" << Qt::endl;
+    if (!report.documentProblems.isEmpty())
+        c.err << "其中 " << report.documentProblems.size()
+              << " 处是单据本身的问题(重复单号、无单据头的明细、明细与单据头不一致或未知出入库代码), "
+                 "rebuild 不修改单据, 请人工核对"
+              << Qt::endl;
+    return 3;
 }
 
 int runRebuild(const CommandContext &c) {
-    const std::unique_ptr<Database> db = openConfiguredDatabase(c.err);
-    if (!db)
-        return 1;
-    const MaintenanceResult result = RebuildStockFromDocuments(*db);
+    const MaintainedDatabase m = openForMaintenance(c.err);
+    if (!m.db)
+        return m.failure;
+    const MaintenanceResult result = RebuildStockFromDocuments(*m.db);
     if (!result.ok) {
         c.err << result.error << Qt::endl;
         return 1;
@@ -192,18 +229,19 @@ int runBackup(const CommandContext &c) {
               << Qt::endl;
         return 2;
     }
-    const std::unique_ptr<Database> db = openConfiguredDatabase(c.err);
-    if (!db)
-        return 1;
-    Database::setShared(db.get()); // the backup directory is a setting in the database
-    const QString archive = backupArchivePath(c, *db);
+    const MaintainedDatabase m = openForMaintenance(c.err);
+    if (!m.db)
+        return m.failure;
+    Database &db = *m.db;
+    Database::setShared(&db); // the backup directory is a setting in the database
+    const QString archive = backupArchivePath(c, db);
     Database::setShared(nullptr);
     if (!QDir().mkpath(QFileInfo(archive).absolutePath())) {
         c.err << "无法创建备份目录 " << QDir::toNativeSeparators(QFileInfo(archive).absolutePath())
               << Qt::endl;
         return 1;
     }
-    const MaintenanceResult result = BackupDatabaseToArchive(*db, archive);
+    const MaintenanceResult result = BackupDatabaseToArchive(db, archive);
     if (!result.ok) {
         c.err << "备份失败: " << result.error << Qt::endl;
         return 1;
@@ -245,7 +283,10 @@ int runRestore(const CommandContext &c) {
         c.err << "找不到连接设置文件: " << QDir::toNativeSeparators(store.path()) << Qt::endl;
         return 1;
     }
-    TfrmDM::ReadConnectionSettings();
+    std::unique_ptr<MaintenanceLock> lock;
+    int failure = 0;
+    if (!lockConfiguredDatabase(c.err, MaintenanceLock::Mode::Exclusive, lock, failure))
+        return failure;
     const QString archive = QFileInfo(c.arguments.constFirst()).absoluteFilePath();
     CommandConnection connection;
     const MaintenanceResult result = RestoreDatabaseFromArchive(connection, archive);

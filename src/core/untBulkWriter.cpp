@@ -1,14 +1,11 @@
 #include "untBulkWriter.h"
 
+#include "untNativeSql.h"
+
 #include <QDateTime>
 #include <QLocale>
-#include <QSqlDriver>
-
-#include <algorithm>
-#include <initializer_list>
 
 #include <libpq-fe.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -19,29 +16,13 @@ QString columnList(const Dialect &dialect, const std::vector<const schema::Colum
     return names.join(QStringLiteral(", "));
 }
 
-// The C handle under the Qt connection, so that the rows go through the connection (and the
-// transaction) the caller already holds. The driver names the type as it was declared there.
-template <typename Handle>
-Handle *nativeHandle(const Database &db, std::initializer_list<const char *> typeNames) {
-    const QVariant handle = db.handle().driver()->handle();
-    const bool known = handle.isValid() &&
-                       std::any_of(typeNames.begin(), typeNames.end(),
-                                   [&](const char *name) { return qstrcmp(handle.typeName(), name) == 0; });
-    if (!known)
-        throw DbError(QStringLiteral("无法取得数据库连接的句柄"));
-    Handle *native = *static_cast<Handle *const *>(handle.constData());
-    if (!native)
-        throw DbError(QStringLiteral("数据库未连接"));
-    return native;
-}
-
 // ---- PostgreSQL: COPY ... FROM STDIN in text format ---------------------------------------------
 
 class PostgresCopyWriter final : public BulkWriter {
 public:
     PostgresCopyWriter(Database &db, const schema::Table &table,
                        const std::vector<const schema::Column *> &columns)
-        : m_db(db), m_conn(nativeHandle<PGconn>(db, {"PGconn*", "pg_conn*"})) {
+        : m_db(db), m_conn(nativesql::nativeHandle<PGconn>(db, {"PGconn*", "pg_conn*"})) {
         for (const schema::Column *c : columns)
             m_blob.push_back(c->type == schema::ColType::Blob);
         m_statement = QStringLiteral("COPY %1 (%2) FROM STDIN")
@@ -184,7 +165,7 @@ class SqliteInsertWriter final : public BulkWriter {
 public:
     SqliteInsertWriter(Database &db, const schema::Table &table,
                        const std::vector<const schema::Column *> &columns)
-        : m_db(db), m_conn(nativeHandle<sqlite3>(db, {"sqlite3*"})) {
+        : m_db(db), m_conn(nativesql::nativeHandle<sqlite3>(db, {"sqlite3*"})) {
         m_statement = QStringLiteral("insert into %1 (%2) values (%3)")
                           .arg(db.dialect().quoteIdentifier(table.name), columnList(db.dialect(), columns),
                                QStringLiteral("?, ").repeated(int(columns.size()) - 1) + QLatin1Char('?'));
@@ -210,38 +191,7 @@ private:
     QString error() const { return QString::fromUtf8(sqlite3_errmsg(m_conn)); }
 
     void bind(int index, const QVariant &value) {
-        int rc = SQLITE_OK;
-        if (value.isNull()) {
-            rc = sqlite3_bind_null(m_insert, index);
-        } else {
-            switch (value.typeId()) {
-            case QMetaType::Double:
-            case QMetaType::Float:
-                rc = sqlite3_bind_double(m_insert, index, value.toDouble());
-                break;
-            case QMetaType::Int:
-            case QMetaType::LongLong:
-            case QMetaType::Short:
-            case QMetaType::UInt:
-            case QMetaType::ULongLong:
-            case QMetaType::UShort:
-            case QMetaType::Bool:
-                rc = sqlite3_bind_int64(m_insert, index, value.toLongLong());
-                break;
-            case QMetaType::QByteArray: {
-                const QByteArray bytes = value.toByteArray();
-                rc = sqlite3_bind_blob64(m_insert, index, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                         SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QString text = value.toString();
-                rc = sqlite3_bind_text16(m_insert, index, text.utf16(), int(text.size() * sizeof(char16_t)),
-                                         SQLITE_TRANSIENT);
-            }
-            }
-        }
-        if (rc != SQLITE_OK)
+        if (nativesql::bindSqlite(m_insert, index, value) != SQLITE_OK)
             throw DbError(error(), m_statement);
     }
 

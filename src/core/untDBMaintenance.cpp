@@ -67,10 +67,12 @@ bool serverDatabaseExists(Database &server, const QString &name) {
                .toInt() > 0;
 }
 
+// Ends the other client sessions of a database. Background workers (autovacuum) are the server's:
+// ending them needs a superuser, and they leave by themselves.
 void endOtherSessions(Database &server, const QString &name) {
     server.exec(
         QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where datname = ? and pid "
-                       "<> pg_backend_pid()"),
+                       "<> pg_backend_pid() and backend_type = 'client backend'"),
         {name});
 }
 
@@ -78,8 +80,8 @@ void endOtherSessions(Database &server, const QString &name) {
 // are tried again until then.
 void execWhenAlone(Database &server, const QString &database, const QString &statement) {
     for (int attempt = 0;; ++attempt) {
-        endOtherSessions(server, database);
         try {
+            endOtherSessions(server, database);
             server.exec(statement);
             return;
         } catch (const DbError &) {
@@ -237,13 +239,6 @@ std::vector<const schema::Column *> sharedColumns(Database &source, const schema
         if (present.contains(c.name.toLower()))
             columns.push_back(&c);
     return columns;
-}
-
-QString columnList(const Dialect &dialect, const std::vector<const schema::Column *> &columns) {
-    QStringList names;
-    for (const schema::Column *c : columns)
-        names << dialect.quoteIdentifier(c->name);
-    return names.join(QStringLiteral(", "));
 }
 
 // SQLite date-time text in the form the program writes; the server reads it as it stands.

@@ -117,9 +117,9 @@ public:
             QSqlQuery q = m_db.exec(
                 QStringLiteral("select ID, count(*) from %1 group by ID having count(*) > 1").arg(t.header));
             while (q.next())
-                report(QStringLiteral("%1表 %2 中单号 %3 出现 %4 次")
-                           .arg(QString::fromUtf8(t.title), QString::fromLatin1(t.header),
-                                q.value(0).toString(), q.value(1).toString()));
+                reportDocument(QStringLiteral("%1表 %2 中单号 %3 出现 %4 次")
+                                   .arg(QString::fromUtf8(t.title), QString::fromLatin1(t.header),
+                                        q.value(0).toString(), q.value(1).toString()));
         }
     }
 
@@ -130,17 +130,17 @@ public:
                                                          "(select 1 from %2 h where h.ID = l.ID) group by ID")
                                               .arg(t.lines, t.header));
             while (orphans.next())
-                report(QStringLiteral("%1明细表 %2 中单号 %3 的 %4 行明细没有单据头")
-                           .arg(title, QString::fromLatin1(t.lines), orphans.value(0).toString(),
-                                orphans.value(1).toString()));
+                reportDocument(QStringLiteral("%1明细表 %2 中单号 %3 的 %4 行明细没有单据头")
+                                   .arg(title, QString::fromLatin1(t.lines), orphans.value(0).toString(),
+                                        orphans.value(1).toString()));
             for (const auto &[field, caption] : copiedFields(t)) {
                 QSqlQuery q =
                     m_db.exec(QStringLiteral("select l.ID, l.StuffID from %1 l join %2 h on h.ID = l.ID "
                                              "where not (l.%3 = h.%3 or (l.%3 is null and h.%3 is null))")
                                   .arg(t.lines, t.header, field));
                 while (q.next())
-                    report(QStringLiteral("%1 %2 的明细(物品 %3)%4与单据头不一致")
-                               .arg(title, q.value(0).toString(), q.value(1).toString(), caption));
+                    reportDocument(QStringLiteral("%1 %2 的明细(物品 %3)%4与单据头不一致")
+                                       .arg(title, q.value(0).toString(), q.value(1).toString(), caption));
             }
         }
     }
@@ -160,8 +160,8 @@ public:
                                          "where ID = 'WL')")
                               .arg(table));
             while (q.next())
-                report(QStringLiteral("表 %1 中的出入库代码 %2 不在出入库代码表 ChangeCode 中")
-                           .arg(table, q.value(0).toString()));
+                reportDocument(QStringLiteral("表 %1 中的出入库代码 %2 不在出入库代码表 ChangeCode 中")
+                                   .arg(table, q.value(0).toString()));
         }
     }
 
@@ -188,9 +188,16 @@ public:
     }
 
     QStringList differences;
+    QStringList documentProblems;
 
 private:
-    void report(const QString &line) { differences << line; }
+    // A problem of the documents themselves: a rebuild leaves it as it is.
+    void reportDocument(const QString &line) {
+        differences << line;
+        documentProblems << line;
+    }
+    // Derived data that disagree with the documents: a rebuild restores them.
+    void reportDerived(const QString &line) { differences << line; }
 
     static std::vector<std::pair<QString, QString>> copiedFields(const DocumentTables &t) {
         std::vector<std::pair<QString, QString>> fields = {
@@ -224,8 +231,8 @@ private:
         for (const auto &[key, want] : expected) {
             const Sums have = stored.count(key) ? stored.at(key) : Sums{};
             if (differs(have, want))
-                report(QStringLiteral("库存余额 仓库 %1 物品 %2: 记录为 %3, 按单据及期初库存应为 %4")
-                           .arg(key.first, key.second, sumsText(have), sumsText(want)));
+                reportDerived(QStringLiteral("库存余额 仓库 %1 物品 %2: 记录为 %3, 按单据及期初库存应为 %4")
+                                  .arg(key.first, key.second, sumsText(have), sumsText(want)));
         }
     }
 
@@ -248,9 +255,10 @@ private:
             const Sums have = stored.count(key) ? stored.at(key) : Sums{};
             const Sums want = expected.count(key) ? expected.at(key) : Sums{};
             if (differs(have, want))
-                report(QStringLiteral("库存流水 仓库 %1 代码 %2 日期 %3 物品 %4: 记录为 %5, 按单据应为 %6")
-                           .arg(std::get<0>(key), std::get<1>(key), std::get<2>(key), std::get<3>(key),
-                                sumsText(have), sumsText(want)));
+                reportDerived(
+                    QStringLiteral("库存流水 仓库 %1 代码 %2 日期 %3 物品 %4: 记录为 %5, 按单据应为 %6")
+                        .arg(std::get<0>(key), std::get<1>(key), std::get<2>(key), std::get<3>(key),
+                             sumsText(have), sumsText(want)));
         }
         return categories;
     }
@@ -355,10 +363,11 @@ private:
                 wrong
                     << QStringLiteral("期初库存标记 记录为 %1, 应为 %2").arg(have.opening).arg(want.opening);
             if (!wrong.isEmpty())
-                report(QStringLiteral("月结余额 仓库 %1 物品 %2 类别 %3 月份 %4 (按单据及期初库存): %5")
-                           .arg(std::get<0>(key), std::get<1>(key), std::get<2>(key),
-                                MonthStart(std::get<3>(key)).toString(QStringLiteral("yyyy-MM")),
-                                wrong.join(QStringLiteral("; "))));
+                reportDerived(
+                    QStringLiteral("月结余额 仓库 %1 物品 %2 类别 %3 月份 %4 (按单据及期初库存): %5")
+                        .arg(std::get<0>(key), std::get<1>(key), std::get<2>(key),
+                             MonthStart(std::get<3>(key)).toString(QStringLiteral("yyyy-MM")),
+                             wrong.join(QStringLiteral("; "))));
         }
     }
 
@@ -390,6 +399,10 @@ IntegrityReport CheckIntegrity(Database &db, const MaintenanceProgress &progress
     IntegrityReport result;
     try {
         Transaction tx(db); // one consistent view of every table
+        // The server's default isolation gives every statement its own snapshot: documents saved
+        // between two of the check's statements would show as differences that are none.
+        if (db.kind() == Dialect::Kind::Postgres && db.transactionDepth() == 1)
+            db.exec(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
         Checker checker(db);
         const std::vector<void (Checker::*)()> stages = {&Checker::checkNumbers, &Checker::checkLines,
                                                          &Checker::checkCodes, &Checker::checkDerived};
@@ -401,6 +414,7 @@ IntegrityReport CheckIntegrity(Database &db, const MaintenanceProgress &progress
         }
         tx.rollback();
         result.differences = checker.differences;
+        result.documentProblems = checker.documentProblems;
     } catch (const std::exception &e) {
         result.ok = false;
         result.error = QStringLiteral("检查失败: %1").arg(QString::fromUtf8(e.what()));
@@ -411,6 +425,12 @@ IntegrityReport CheckIntegrity(Database &db, const MaintenanceProgress &progress
 MaintenanceResult RebuildStockFromDocuments(Database &db, const MaintenanceProgress &progress) {
     try {
         Transaction tx(db);
+        // No posting (a document saved meanwhile) and no second rebuild may write between the
+        // reading of the documents and the commit: its rows would be lost or counted twice. The
+        // lock waits for saves already under way, whose documents the reading then sees. SQLite
+        // has one writer: the first delete takes the write lock before anything is read.
+        if (db.kind() == Dialect::Kind::Postgres)
+            db.exec(QStringLiteral("LOCK TABLE WlKcl, WlAnalyzer, WlQmye IN EXCLUSIVE MODE"));
         db.exec(QStringLiteral("delete from WlKcl"));
         db.exec(QStringLiteral("delete from WlAnalyzer"));
         PeriodBalances(db).reset();

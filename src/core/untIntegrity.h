@@ -13,7 +13,12 @@ struct IntegrityReport {
     bool ok = true;          // false when the check itself failed (error says why)
     QString error;           // in Chinese
     QStringList differences; // one readable Chinese line per difference found
+    // Those of the differences that concern the documents themselves (numbers stored twice, lines
+    // without a header, lines disagreeing with their header, unknown movement codes): a rebuild
+    // does not mend them, a person has to judge. The others are derived data a rebuild restores.
+    QStringList documentProblems;
     bool clean() const { return ok && differences.isEmpty(); }
+    qsizetype derivedCount() const { return differences.size() - documentProblems.size(); }
 };
 
 // Reads every document, the opening stock, the balance, the ledger and the closings and reports:

@@ -13,6 +13,7 @@
 #include "untPickClient.h"
 #include "untPosting.h"
 #include "untPrint.h"
+#include "untQuery.h"
 #include "untRecords.h"
 #include "untWlPick.h"
 
@@ -124,7 +125,10 @@ TfrmDocEdit::TfrmDocEdit(const DocumentKind &kind, QWidget *parent) : TfrmBaseMD
                 m_currentLines = g.ds;
     });
     SetToolButton(btnAddRow, Kind.addRowCaption, 14);
-    StatusBar1->setPanelWidths({480});
+    // Room for the longest item hint (names, three prices, a limit and the balance) in panel 0 and
+    // for the modification line beside it.
+    StatusBar1->setPanelWidths({560});
+    resize(960, height());
 }
 
 void TfrmDocEdit::buildHeader() {
@@ -176,6 +180,10 @@ void TfrmDocEdit::buildHeader() {
     edtJbrName->onExit = [this] {
         edtJbrNameExit();
     };
+    // The inputs share the width equally, whatever kind of box a column holds (a warehouse list
+    // beside text boxes would otherwise shrink to its text).
+    for (int column = 1; column < 6; column += 2)
+        form.layout()->setColumnStretch(column, 1);
 
     TFieldGrid note(pnlNote, dsMaster, 2);
     edtNote = note.add(QStringLiteral("摘要:"), new TDBMemo(pnlNote), "edtNote", QStringLiteral("Note"));
@@ -630,16 +638,26 @@ bool TfrmDocEdit::checkPrices() {
         SavedIDs.clear();
     if (!ceiling && !floor)
         return true;
-    const QString limitField = Kind.items->limitPrice;
+    // The limits of every item of the lines, read at once (codes compare without regard to case).
+    QStringList items;
+    for (int row = 0; row < AQryList->rowCount(); ++row)
+        items << AQryList->rowView(row).value(QStringLiteral("StuffID")).toString();
+    QHash<QString, QVariant> limits;
+    if (!items.isEmpty()) {
+        const SqlFragment read =
+            QStringLiteral("select ID, %1 from Stuff where ID in ").arg(Kind.items->limitPrice) +
+            InListFragment(items);
+        QSqlQuery q = AQryMaster->database().exec(read.sql, read.values);
+        while (q.next())
+            limits.insert(q.value(0).toString().toLower(), q.value(1));
+    }
     QString message;
     ControlsDisabled quiet(AQryList);
     for (int row = 0; row < AQryList->rowCount(); ++row) {
         const RowView line = AQryList->rowView(row);
         const QString price = formatted(line.value(QStringLiteral("UnitPrice")), settings.DJXSD);
         const QString limit = formatted(
-            AQryMaster->database().scalar(QStringLiteral("select %1 from Stuff where ID = ?").arg(limitField),
-                                          {line.value(QStringLiteral("StuffID"))}),
-            settings.DJXSD);
+            limits.value(line.value(QStringLiteral("StuffID")).toString().toLower()), settings.DJXSD);
         const bool offends =
             ceiling ? limit.toDouble() < price.toDouble() : price.toDouble() < limit.toDouble();
         if (offends)
@@ -721,8 +739,10 @@ bool TfrmDocEdit::SaveDocument() {
 }
 
 bool TfrmDocEdit::NumberDocument(int attempt) {
-    if (m_saving)
+    if (m_saving) {
+        lockItems();
         lockAndCheckStock();
+    }
     if (m_manualNumbering)
         return false;
     const QDate date = AQryMaster->value(QStringLiteral("Date")).toDate();
@@ -743,58 +763,150 @@ bool TfrmDocEdit::NumberDocument(int attempt) {
 }
 
 void TfrmDocEdit::BeforeStoredChange() {
+    lockStoredDocument();
+    lockItems();
     if (m_saving)
         lockAndCheckStock();
-    StockPosting posting(AQryMaster->database());
-    for (const LineGrid &g : m_grids)
-        postLines(posting, StoredLines(g.ds), -1.0);
+    // The stored lines of every grid are reversed together, in the order they were posted.
+    QVector<StockMovement> reversal;
+    for (const LineGrid &g : m_grids) {
+        const TStoredRows &rows = StoredLines(g.ds);
+        for (int row = 0; row < rows.count(); ++row)
+            addMovements(
+                reversal, [&](const QString &name) { return rows.value(row, name); }, -1.0);
+    }
+    StockPosting(AQryMaster->database()).post(reversal);
 }
 
 void TfrmDocEdit::SaveWithinTransaction() {
     if (Kind.updatesItems)
         updateItems();
-    StockPosting posting(AQryMaster->database());
-    for (const LineGrid &g : m_grids)
-        postCurrentLines(posting, *g.ds);
+    QVector<StockMovement> posting;
+    for (const LineGrid &g : m_grids) {
+        for (int row = 0; row < g.ds->rowCount(); ++row) {
+            const RowView line = g.ds->rowView(row);
+            addMovements(
+                posting, [&](const QString &name) { return line.value(name); }, 1.0);
+        }
+    }
+    StockPosting(AQryMaster->database()).post(posting);
 }
 
-void TfrmDocEdit::postLines(StockPosting &posting, const TStoredRows &rows, double sign) {
+void TfrmDocEdit::addMovements(QVector<StockMovement> &movements,
+                               const std::function<QVariant(const QString &)> &field, double sign) const {
+    for (const StockMove &m : MovesOfLine(field))
+        movements.push_back({m.warehouseId, m.code, m.stuffId, decimalText(sign * m.amount),
+                             decimalText(sign * m.money), m.date});
+}
+
+void TfrmDocEdit::lockItems() {
+    QStringList items;
+    auto add = [&](const std::function<QVariant(const QString &)> &field) {
+        for (const StockMove &m : MovesOfLine(field))
+            items << m.stuffId;
+    };
+    for (const LineGrid &g : m_grids) {
+        const TStoredRows &stored = StoredLines(g.ds);
+        for (int row = 0; row < stored.count(); ++row)
+            add([&](const QString &name) { return stored.value(row, name); });
+        for (int row = 0; row < g.ds->rowCount(); ++row) {
+            const RowView line = g.ds->rowView(row);
+            add([&](const QString &name) { return line.value(name); });
+        }
+    }
+    LockItemsForPosting(AQryMaster->database(), items);
+}
+
+QString TfrmDocEdit::storedLinesText(const TStoredRows &rows) const {
+    // What the reversal of the stored document takes back: the stock movements of its lines.
+    QStringList moves;
     for (int row = 0; row < rows.count(); ++row) {
         const auto field = [&](const QString &name) {
             return rows.value(row, name);
         };
         for (const StockMove &m : MovesOfLine(field))
-            posting.post(m.warehouseId, m.code, m.stuffId, decimalText(sign * m.amount),
-                         decimalText(sign * m.money), m.date);
+            moves << QStringList{m.warehouseId,        m.code,
+                                 m.stuffId.toLower(),  decimalText(m.amount),
+                                 decimalText(m.money), m.date.toString(Qt::ISODateWithMs)}
+                         .join(QLatin1Char('|'));
     }
+    moves.sort();
+    return moves.join(QLatin1Char('\n'));
 }
 
-void TfrmDocEdit::postCurrentLines(StockPosting &posting, TDataSet &lines) {
-    for (int row = 0; row < lines.rowCount(); ++row) {
-        const RowView line = lines.rowView(row);
-        const auto field = [&](const QString &name) {
-            return line.value(name);
-        };
-        for (const StockMove &m : MovesOfLine(field))
-            posting.post(m.warehouseId, m.code, m.stuffId, decimalText(m.amount), decimalText(m.money),
-                         m.date);
+void TfrmDocEdit::lockStoredDocument() {
+    // Another workstation may have changed or deleted this document since it was loaded: its
+    // reversal would then take back what is no longer stored. The header row is locked (until the
+    // transaction ends nobody else changes the document) and the stored lines are compared with
+    // those loaded.
+    Database &db = AQryMaster->database();
+    QVariant number = AQryMaster->oldValue(kID);
+    if (number.isNull())
+        number = AQryMaster->value(kID);
+    QString lock = QStringLiteral("update %1 set ID = ID where ID = ?").arg(Kind.headerTable);
+    QVariantList keys{number};
+    if (!Kind.kindValue.isEmpty()) {
+        lock += QStringLiteral(" and Kind = ?");
+        keys << Kind.kindValue;
     }
+    const bool present = db.exec(lock, keys).numRowsAffected() > 0;
+    bool unchanged = present;
+    for (const LineGrid &g : m_grids) {
+        if (!unchanged)
+            break;
+        QString sql = QStringLiteral("select * from %1 where ID = ?").arg(Kind.lineTable);
+        QVariantList values{number};
+        if (!Kind.kindValue.isEmpty()) {
+            sql += QStringLiteral(" and Kind = ? and [Code] = ?");
+            values << Kind.kindValue << g.code;
+        }
+        TDataSet current;
+        current.setDatabase(&db);
+        current.setSql(sql, values);
+        current.open();
+        TStoredRows now;
+        now.take(current);
+        unchanged = storedLinesText(now) == storedLinesText(StoredLines(g.ds));
+    }
+    if (!unchanged)
+        throw DataSetError(QStringLiteral("记录已被其他用户修改或删除,无法保存"));
 }
 
 void TfrmDocEdit::updateItems() {
+    // The latest price of an item is its last line's; new documents also record their date. One
+    // statement per column, whatever the number of lines.
     const ItemSide &side = *Kind.items;
     Database &db = AQryMaster->database();
-    const bool isNew = m_isNew;
-    const QVariant date = AQryMaster->value(QStringLiteral("Date"));
+    QStringList items;
+    QHash<QString, int> indexOf; // item codes compare without regard to case
+    QVariantList prices;
     for (int row = 0; row < AQryList->rowCount(); ++row) {
         const RowView line = AQryList->rowView(row);
-        const QVariant stuffId = line.value(QStringLiteral("StuffID"));
-        if (isNew)
-            db.exec(QStringLiteral("update Stuff set %1 = ? where ID = ?").arg(side.latestDate),
-                    {date, stuffId});
-        db.exec(QStringLiteral("update Stuff set %1 = ? where ID = ?").arg(side.latestPrice),
-                {line.value(QStringLiteral("UnitPrice")), stuffId});
+        const QString stuffId = line.value(QStringLiteral("StuffID")).toString();
+        const QString key = stuffId.toLower();
+        if (!indexOf.contains(key)) {
+            indexOf.insert(key, int(items.size()));
+            items << stuffId;
+            prices << QVariant();
+        }
+        prices[indexOf.value(key)] = line.value(QStringLiteral("UnitPrice"));
     }
+    if (items.isEmpty())
+        return;
+    const SqlFragment which = InListFragment(items);
+    if (m_isNew) {
+        const SqlFragment date =
+            SqlFragment{QStringLiteral("update Stuff set %1 = ? where ID in ").arg(side.latestDate),
+                        {AQryMaster->value(QStringLiteral("Date"))}} +
+            which;
+        db.exec(date.sql, date.values);
+    }
+    SqlFragment price{QStringLiteral("update Stuff set %1 = case ID").arg(side.latestPrice), {}};
+    for (int i = 0; i < items.size(); ++i)
+        price += SqlFragment{QStringLiteral(" when ? then cast(? as double precision)"),
+                             {items.at(i), prices.at(i)}};
+    price += QStringLiteral(" end where ID in ") + which;
+    db.exec(price.sql, price.values);
 }
 
 void TfrmDocEdit::lockAndCheckStock() {

@@ -9,7 +9,7 @@
 #include <QPointer>
 #include <functional>
 
-class StockPosting;
+struct StockMovement;
 
 // A text box whose text is the user's entry for a look-up (a partner, an employee) rather than a
 // field: typing never writes the row; the screen resolves the text when the focus leaves the box
@@ -147,8 +147,15 @@ private:
     // The stock test inside the transaction: locks the balance rows concerned and throws EAbort
     // with m_stockMessage set when a line takes more than its warehouse holds.
     void lockAndCheckStock();
-    void postLines(StockPosting &posting, const TStoredRows &rows, double sign);
-    void postCurrentLines(StockPosting &posting, TDataSet &lines);
+    // The movements of one line (current or stored, read through `field`), values times `sign`.
+    void addMovements(QVector<StockMovement> &movements,
+                      const std::function<QVariant(const QString &)> &field, double sign) const;
+    // Inside the save's or delete's transaction, before anything else: the stored document is
+    // locked and must be as loaded (else DataSetError); the items of its stored and current lines
+    // are locked for posting.
+    void lockStoredDocument();
+    void lockItems();
+    QString storedLinesText(const TStoredRows &rows) const;
     void updateItems();
     void setHeaderTotals();
     QString partnerName(const QString &id) const;

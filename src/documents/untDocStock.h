@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class Database;
@@ -15,6 +16,13 @@ struct StockDemand {
 // Adds a quantity to the item's demand, keeping the items in the order they were first met.
 void AddStockDemand(QVector<StockDemand> &demands, const QString &stuffId, const QString &name,
                     double quantity);
+
+// Takes the locks a save or delete needs before it reads or writes any stock of the items: on
+// PostgreSQL one transaction lock per item, taken in one fixed order by every writer of stock, so
+// that two saves touching the same items wait for each other instead of deadlocking on the
+// balance, ledger, closing and item rows they update in their own orders; on SQLite the database's
+// write lock, so that nothing another process commits meanwhile invalidates what the save reads.
+void LockItemsForPosting(Database &db, const QStringList &stuffIds);
 
 // The stock test of a save, run inside the caller's transaction: locks the balance rows of the
 // items (PostgreSQL: SELECT ... FOR UPDATE in one fixed order; SQLite: the database's write lock)

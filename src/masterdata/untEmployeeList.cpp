@@ -1,6 +1,7 @@
 #include "untEmployeeList.h"
 
 #include "untEmployeeEdit.h"
+#include "untDb.h"
 #include "untMasterData.h"
 
 #include <QHBoxLayout>
@@ -80,22 +81,10 @@ void TfrmEmployeeList::edtFindChange() {
     WaitCursorGuard wait;
     ControlsDisabled quiet(AQryEmployee);
     AQryEmployee->close();
-    QStringList conditions;
-    QVariantList values;
-    const QString text = edtFind->text();
-    if (!text.isEmpty()) {
-        const SqlFragment search = ContainsAnyCondition(
-            {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("PYJM"), QStringLiteral("WBJM")},
-            text);
-        conditions << search.sql;
-        values << search.values;
-    }
-    if (cbStop->isChecked())
-        conditions << QStringLiteral("[Stop] = 0");
-    QString sql = QStringLiteral("select * from Employee ");
-    if (!conditions.isEmpty())
-        sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
-    AQryEmployee->setSql(sql, values);
+    const SqlFragment statement =
+        QuickSearchStatement(AQryEmployee->database().dialect(), QStringLiteral("select * from Employee "),
+                             {}, edtFind->text(), cbStop->isChecked());
+    AQryEmployee->setSql(statement.sql, statement.values);
     AQryEmployee->open();
 }
 

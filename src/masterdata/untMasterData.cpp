@@ -3,6 +3,7 @@
 #include "untBase.h"
 #include "untDataSet.h"
 #include "untDb.h"
+#include "untDialect.h"
 #include "untGDI.h"
 #include "untPrint.h"
 
@@ -40,6 +41,29 @@ SqlFragment ContainsAnyCondition(const QStringList &fields, const QString &text)
     }
     condition.sql = QLatin1Char('(') + parts.join(QStringLiteral(" or ")) + QLatin1Char(')');
     return condition;
+}
+
+SqlFragment QuickSearchStatement(const Dialect &dialect, const QString &select, const SqlFragment &condition,
+                                 const QString &text, bool activeOnly, const QString &orderColumn) {
+    QStringList conditions;
+    SqlFragment statement{select, condition.values};
+    if (!condition.sql.trimmed().isEmpty())
+        conditions << condition.sql;
+    if (!text.isEmpty()) {
+        const SqlFragment search = ContainsAnyCondition(
+            {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("PYJM"), QStringLiteral("WBJM")},
+            text);
+        conditions << search.sql;
+        statement.values << search.values;
+    }
+    if (activeOnly)
+        conditions << QStringLiteral("[Stop] = 0");
+    if (!conditions.isEmpty())
+        statement.sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+    if (!orderColumn.isEmpty())
+        statement.sql += QStringLiteral(" order by ") +
+                         (text.isEmpty() ? orderColumn : dialect.orderWithoutIndex(orderColumn));
+    return statement;
 }
 
 void PrintCategoryList(QWidget *owner) {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class Dialect;
 class QWidget;
 class TDataSet;
 class TQuery;
@@ -33,6 +34,14 @@ QString ContainsPattern(const QString &text);
 // The quick search of the master data screens: "(F1 like ? escape '\' or F2 like ? ...)" over
 // `fields`, every field bound to the contains-pattern of `text`.
 SqlFragment ContainsAnyCondition(const QStringList &fields, const QString &text);
+
+// The quick search of the master data lists and pickers: `select` ("select ... from Table") with
+// `condition` (may be empty), the contains-condition of `text` over code, name, pinyin initials and
+// Wubi code when `text` is not empty, "[Stop] = 0" with `activeOnly`, ordered by `orderColumn`
+// (none when empty). No index serves '%text%': a search reads every row, so its matches are
+// sorted after the scan instead of walking the code's index.
+SqlFragment QuickSearchStatement(const Dialect &dialect, const QString &select, const SqlFragment &condition,
+                                 const QString &text, bool activeOnly, const QString &orderColumn = {});
 
 // The category printout "物品类别打印预览" (template wp2): the categories by code, read by the
 // preview itself, owned by `owner`. An open one comes to the front.

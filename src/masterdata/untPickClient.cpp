@@ -1,41 +1,24 @@
 #include "untPickClient.h"
 
+#include "untDb.h"
 #include "untMasterData.h"
 #include "untScreenCommon.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 
-TfrmPickClient::TfrmPickClient(QWidget *parent) : TfrmBase(parent) {
+TfrmPickClient::TfrmPickClient(QWidget *parent)
+    : TfrmPickerBase(parent, QStringLiteral("dsPick"), QStringLiteral("btnCancel")) {
     setObjectName(QStringLiteral("frmPickClient"));
     setCaption(QStringLiteral("选择单位"));
     resize(820, 460);
-    AQryMaster = new TDataSet(this);
-    AQryMaster->setObjectName(QStringLiteral("AQryMaster"));
-    dsMaster = new TDataSource(this);
-    dsMaster->setObjectName(QStringLiteral("dsPick"));
-    dsMaster->setDataSet(AQryMaster);
 
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("查找:"), this));
+    addToTopRow(new QLabel(QStringLiteral("查找:"), this));
     edtValue = new QLineEdit(this);
     edtValue->setObjectName(QStringLiteral("edtValue"));
     edtValue->setMinimumWidth(220);
-    top->addWidget(edtValue);
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnCancel = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    top->addWidget(btnOK);
-    top->addWidget(btnCancel);
-    top->addStretch();
-    contentLayout()->addLayout(top);
+    addToTopRow(edtValue);
 
-    grdList = new TDBGrid(this);
-    grdList->setObjectName(QStringLiteral("grdList"));
-    grdList->setDataSource(dsMaster);
-    grdList->setFooterVisible(true);
-    grdList->setTitleButtons(true);
     grdList->setColumns({
         TColumn(QStringLiteral("ID"), QStringLiteral("编号"))
             .withFooterText(QStringLiteral("合计"))
@@ -53,13 +36,8 @@ TfrmPickClient::TfrmPickClient(QWidget *parent) : TfrmBase(parent) {
     contentLayout()->addWidget(grdList, 1);
 
     valueDelay = new TDelayedSearch(edtValue, [this] { edtValueChange(); });
-    connect(btnOK, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnOKClick(); }); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { closeScreen(); });
     grdList->onDblClick = [this] {
         RunGuarded([this] { btnOKClick(); });
-    };
-    grdList->onTitleClick = [this](int column) {
-        RunGuarded([&] { GridTitleSort(grdList, column); });
     };
 }
 
@@ -81,14 +59,11 @@ void TfrmPickClient::Configure(const QString &tag, const QString &partnerType) {
 
 void TfrmPickClient::edtValueChange() {
     WaitCursorGuard wait;
+    const SqlFragment statement =
+        QuickSearchStatement(AQryMaster->database().dialect(), QStringLiteral(" select * from Client "),
+                             {QStringLiteral("[Type] = ?"), {m_partnerType}}, edtValue->text(), false);
     AQryMaster->close();
-    AQryMaster->setSql(QStringLiteral(" select * from Client  where [Type] = ? "), {m_partnerType});
-    if (!edtValue->text().isEmpty()) {
-        const SqlFragment search = ContainsAnyCondition(
-            {QStringLiteral("Name"), QStringLiteral("PYJM"), QStringLiteral("WBJM"), QStringLiteral("ID")},
-            edtValue->text());
-        AQryMaster->addSql(QStringLiteral(" and ") + search.sql, search.values);
-    }
+    AQryMaster->setSql(statement.sql, statement.values);
     AQryMaster->open();
 }
 
@@ -109,14 +84,11 @@ void TfrmPickClient::btnOKClick() {
 
 TfrmPickClient *TfrmPickClient::Open(TfrmBase *editor, const QString &caption, const QString &tag,
                                      const QString &partnerType) {
-    if (TfrmBase *open = TfrmBase::findScreen(caption)) {
-        open->bringToFront();
-        return qobject_cast<TfrmPickClient *>(open);
+    bool created = false;
+    auto *picker = FindOrCreate<TfrmPickClient>(editor, caption, &created);
+    if (created) {
+        picker->Configure(tag, partnerType);
+        picker->showScreen();
     }
-    auto *picker = new TfrmPickClient;
-    picker->setOwnerScreen(editor);
-    picker->setCaption(caption);
-    picker->Configure(tag, partnerType);
-    picker->showScreen();
     return picker;
 }

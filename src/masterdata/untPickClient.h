@@ -1,11 +1,8 @@
 #pragma once
 
-#include "untBase.h"
-#include "untDBGrid.h"
-#include "untDataSet.h"
+#include "untPickerBase.h"
 
 #include <QLineEdit>
-#include <QPushButton>
 
 class TDelayedSearch;
 
@@ -13,7 +10,7 @@ class TDelayedSearch;
 // Lists the partners of one kind (stopped ones too), searched by code, name or mnemonic code;
 // the chosen partner's code goes into the field of the document that the tag names, and the
 // picker closes. Not modal: it stays beside the document until a partner is chosen.
-class TfrmPickClient : public TfrmBase {
+class TfrmPickClient : public TfrmPickerBase {
     Q_OBJECT
 public:
     explicit TfrmPickClient(QWidget *parent = nullptr);
@@ -22,18 +19,13 @@ public:
     // "CKTHDKH" ClientID (of the data set behind the owner's dsMaster).
     QString Tag;
 
-    TDataSet *AQryMaster = nullptr;
-    TDataSource *dsMaster = nullptr;
-    TDBGrid *grdList = nullptr;
     QLineEdit *edtValue = nullptr;
-    QPushButton *btnOK = nullptr;
-    QPushButton *btnCancel = nullptr;
     TDelayedSearch *valueDelay = nullptr;
 
     // Keeps the tag and lists the partners of the type ("供应商" or "客户").
     void Configure(const QString &tag, const QString &partnerType);
     void edtValueChange();
-    void btnOKClick();
+    void btnOKClick() override;
 
     // The document field a tag writes; empty for an unknown tag.
     static QString TargetField(const QString &tag);

@@ -1,6 +1,7 @@
 #include "untWlList.h"
 
 #include "untGlobalUI.h"
+#include "untDb.h"
 #include "untMasterData.h"
 #include "untWlEdit.h"
 #include "untWllb.h"
@@ -149,23 +150,11 @@ void TfrmWlList::tvWllbNameChange() {
 void TfrmWlList::edtFilterChange() {
     WaitCursorGuard wait;
     ControlsDisabled quiet(AQryMaster);
-    QStringList conditions;
-    QVariantList values;
-    const QString text = edtFilter->text();
-    if (!text.isEmpty()) {
-        const SqlFragment search = ContainsAnyCondition(
-            {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("PYJM"), QStringLiteral("WBJM")},
-            text);
-        conditions << search.sql;
-        values << search.values;
-    }
-    if (cbStop->isChecked())
-        conditions << QStringLiteral("[Stop] = 0");
-    QString sql = QStringLiteral(" select * from Stuff ");
-    if (!conditions.isEmpty())
-        sql += QStringLiteral(" where ") + conditions.join(QStringLiteral(" and "));
+    const SqlFragment statement =
+        QuickSearchStatement(AQryMaster->database().dialect(), QStringLiteral(" select * from Stuff "), {},
+                             edtFilter->text(), cbStop->isChecked(), QStringLiteral("ID"));
     AQryMaster->close();
-    AQryMaster->setSql(sql + QStringLiteral(" order by ID "), values);
+    AQryMaster->setSql(statement.sql, statement.values);
     AQryMaster->open();
 }
 

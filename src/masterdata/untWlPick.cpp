@@ -1,6 +1,7 @@
 #include "untWlPick.h"
 
 #include "untGlobalUI.h"
+#include "untDb.h"
 #include "untMasterData.h"
 #include "untMessages.h"
 #include "untRecords.h"
@@ -21,12 +22,11 @@ constexpr int kReceiptColumnsFrom = 6, kReceiptColumnsTo = 10;
 constexpr int kIssueColumnsFrom = 11, kIssueColumnsTo = 15;
 } // namespace
 
-TfrmWlPick::TfrmWlPick(QWidget *parent) : TfrmBase(parent) {
+TfrmWlPick::TfrmWlPick(QWidget *parent)
+    : TfrmPickerBase(parent, QStringLiteral("dsMaster"), QStringLiteral("btnClose")), btnClose(btnCancel) {
     setObjectName(QStringLiteral("frmWlPick"));
     setCaption(QStringLiteral("选择物品"));
     resize(900, 520);
-    AQryMaster = new TDataSet(this);
-    AQryMaster->setObjectName(QStringLiteral("AQryMaster"));
     // The marks live beside the rows, keyed by item code: they never reach the database and
     // marking all of a large list touches no row.
     AQryMaster->addCalculatedField(QStringLiteral("Pick"), FieldType::Boolean, [this](const RowView &row) {
@@ -38,12 +38,8 @@ TfrmWlPick::TfrmWlPick(QWidget *parent) : TfrmBase(parent) {
     DeclareItemLookups(AQryMaster, AQryLb, nullptr);
     AQryMaster->addLookupField(QStringLiteral("Kcl"), {QStringLiteral("ID")}, AQryKcl,
                                {QStringLiteral("StuffID")}, QStringLiteral("Amount"));
-    dsMaster = new TDataSource(this);
-    dsMaster->setObjectName(QStringLiteral("dsMaster"));
-    dsMaster->setDataSet(AQryMaster);
 
-    // The top bar: the select menu, OK and cancel.
-    auto *top = new QHBoxLayout;
+    // The top row: the select menu before OK and cancel.
     btnSelect = new QToolButton(this);
     btnSelect->setObjectName(QStringLiteral("btnSelect"));
     btnSelect->setText(QStringLiteral("选择(&S)"));
@@ -53,21 +49,8 @@ TfrmWlPick::TfrmWlPick(QWidget *parent) : TfrmBase(parent) {
     miSelectNone = pmSelect->addAction(QStringLiteral("全不选(&N)"));
     miSelectInvert = pmSelect->addAction(QStringLiteral("反选(&U)"));
     btnSelect->setMenu(pmSelect);
-    btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnClose = new QPushButton(QStringLiteral("取消(&C)"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    top->addWidget(btnSelect);
-    top->addWidget(btnOK);
-    top->addWidget(btnClose);
-    top->addStretch();
-    contentLayout()->addLayout(top);
+    addToTopRow(btnSelect);
 
-    grdList = new TDBGrid(this);
-    grdList->setObjectName(QStringLiteral("grdList"));
-    grdList->setDataSource(dsMaster);
-    grdList->setFooterVisible(true);
-    grdList->setTitleButtons(true);
     grdList->setColumns({
         TColumn(QStringLiteral("Pick"), QStringLiteral("选中"))
             .withFooterText(QStringLiteral("合计"))
@@ -129,11 +112,6 @@ TfrmWlPick::TfrmWlPick(QWidget *parent) : TfrmBase(parent) {
             [this] { RunGuarded([this] { SetMarks(Marks::None); }); });
     connect(miSelectInvert, &QAction::triggered, this,
             [this] { RunGuarded([this] { SetMarks(Marks::Invert); }); });
-    connect(btnOK, &QPushButton::clicked, this, [this] { RunGuarded([this] { btnOKClick(); }); });
-    connect(btnClose, &QPushButton::clicked, this, [this] { closeScreen(); });
-    grdList->onTitleClick = [this](int column) {
-        RunGuarded([&] { GridTitleSort(grdList, column); });
-    };
     // A click on the mark, a double click or the space bar turns the mark of the row over.
     connect(grdList->view(), &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         if (index.column() == 0 && grdList->column(0).visible)
@@ -198,16 +176,10 @@ void TfrmWlPick::tvWllbNameChange() {
 }
 
 void TfrmWlPick::edtFilterChange() {
-    QString sql = QString::fromLatin1(kItemColumns) + QStringLiteral(" where [Stop] = 0  ");
-    QVariantList values;
-    if (!edtFilter->text().isEmpty()) {
-        const SqlFragment search = ContainsAnyCondition(
-            {QStringLiteral("ID"), QStringLiteral("Name"), QStringLiteral("PYJM"), QStringLiteral("WBJM")},
-            edtFilter->text());
-        sql += QStringLiteral(" and ") + search.sql;
-        values = search.values;
-    }
-    openItems(sql + QStringLiteral("  order by ID "), values);
+    const SqlFragment statement =
+        QuickSearchStatement(AQryMaster->database().dialect(), QString::fromLatin1(kItemColumns), {},
+                             edtFilter->text(), true, QStringLiteral("ID"));
+    openItems(statement.sql, statement.values);
 }
 
 bool TfrmWlPick::isMarked() const {
@@ -299,13 +271,10 @@ void TfrmWlPick::btnOKClick() {
 
 TfrmWlPick *TfrmWlPick::Open(TfrmBase *editor, const QString &caption, const QString &warehouseId,
                              const QString &kind, TDataSet *target) {
-    if (TfrmBase *open = TfrmBase::findScreen(caption)) {
-        open->bringToFront();
-        return qobject_cast<TfrmWlPick *>(open);
-    }
-    auto *picker = new TfrmWlPick;
-    picker->setOwnerScreen(editor);
-    picker->setCaption(caption);
+    bool created = false;
+    auto *picker = FindOrCreate<TfrmWlPick>(editor, caption, &created);
+    if (!created)
+        return picker;
     picker->Tag = QString::fromLatin1(kTransferTag);
     picker->WarehouseID = warehouseId;
     picker->TargetDataSet = target;

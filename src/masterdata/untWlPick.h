@@ -1,8 +1,6 @@
 #pragma once
 
-#include "untBase.h"
-#include "untDBGrid.h"
-#include "untDataSet.h"
+#include "untPickerBase.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -19,7 +17,7 @@ class TDelayedSearch;
 // "确定(&O)" appends one line per marked item that the document does not hold yet, priced from
 // the reference or the latest price by the rule settings. The picker stays open beside its
 // document (not modal) until the clerk is done.
-class TfrmWlPick : public TfrmBase {
+class TfrmWlPick : public TfrmPickerBase {
     Q_OBJECT
 public:
     explicit TfrmWlPick(QWidget *parent = nullptr);
@@ -32,18 +30,15 @@ public:
     QPointer<TDataSet> TargetDataSet;
     QString Kind;
 
-    TDataSet *AQryMaster = nullptr; // the items; Pick is the picker's own mark, never written
-    TDataSet *AQryKcl = nullptr;    // the stock balance of the warehouse
+    // AQryMaster: the items; Pick is the picker's own mark, never written.
+    TDataSet *AQryKcl = nullptr; // the stock balance of the warehouse
     TDataSet *AQryLb = nullptr;
-    TDataSource *dsMaster = nullptr;
-    TDBGrid *grdList = nullptr;
     QToolButton *btnSelect = nullptr;
     QMenu *pmSelect = nullptr;
     QAction *miSelectAll = nullptr;
     QAction *miSelectNone = nullptr;
     QAction *miSelectInvert = nullptr;
-    QPushButton *btnOK = nullptr;
-    QPushButton *btnClose = nullptr;
+    QPushButton *btnClose; // the base's cancel button
     QLineEdit *edtFilter = nullptr;
     QTreeWidget *tvWllbName = nullptr;
     TDelayedSearch *filterDelay = nullptr;
@@ -58,7 +53,7 @@ public:
     void SetMarks(Marks marks);
     // Turns the mark of the current item over.
     void ToggleMark();
-    void btnOKClick();
+    void btnOKClick() override;
 
     // How a document editor opens the picker: an open picker with the caption comes to the
     // front; otherwise one owned by `editor` is created with the caption, Tag "WPCZ", the

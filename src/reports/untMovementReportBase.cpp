@@ -25,14 +25,6 @@ const QVector<ReportField> &initialFields(const MovementReport &report) {
     return *it;
 }
 
-QDateEdit *dateBox(QWidget *owner, const char *name) {
-    auto *box = new QDateEdit(owner);
-    box->setObjectName(QLatin1String(name));
-    box->setCalendarPopup(true);
-    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    return box;
-}
-
 } // namespace
 
 ReportFormats MovementReportNumberFormats(const MovementReport &report) {
@@ -49,17 +41,12 @@ ReportFormats MovementReportNumberFormats(const MovementReport &report) {
 }
 
 TfrmMovementReportBase::TfrmMovementReportBase(QWidget *parent, const MovementReport &report)
-    : TfrmStockReportBase(parent, report.caption, QStringLiteral("Lscrtj"), initialFields(report),
-                          QStringLiteral("另存为(&S)")),
+    : TfrmPeriodReportBase(parent, report.caption, QStringLiteral("Lscrtj"), initialFields(report),
+                           QStringLiteral("另存为(&S)")),
       m_report(report) {
     setObjectName(report.objectName);
+    addPeriodBoxes(report.dateLabel);
     QHBoxLayout *bar = filterBar();
-    bar->addWidget(new QLabel(report.dateLabel, this));
-    dtp1 = dateBox(this, "dtp1");
-    bar->addWidget(dtp1);
-    bar->addWidget(new QLabel(QStringLiteral("至"), this));
-    dtp2 = dateBox(this, "dtp2");
-    bar->addWidget(dtp2);
     for (const MovementFilter &f : report.filters) {
         bar->addWidget(new QLabel(f.label, this));
         Boxes boxes;
@@ -72,12 +59,8 @@ TfrmMovementReportBase::TfrmMovementReportBase(QWidget *parent, const MovementRe
     btnFind = new QPushButton(QStringLiteral("确定(&O)"), this);
     btnFind->setObjectName(QStringLiteral("btnFind"));
     bar->addWidget(btnFind);
-    btnPMDate = new QToolButton(this);
-    btnPMDate->setObjectName(QStringLiteral("btnPMDate"));
-    btnPMDate->setArrowType(Qt::DownArrow);
-    bar->addWidget(btnPMDate);
+    addDatePresets(btnFind);
     addButtons();
-    pmDate = CreateDatePresetMenu(this, [this](QAction *item) { ApplyDatePreset(item); });
     // These screens offer the whole range as well.
     QAction *allDates = pmDate->addAction(QStringLiteral("全部日期"));
     allDates->setObjectName(QStringLiteral("miAllDate"));
@@ -110,12 +93,9 @@ TfrmMovementReportBase::TfrmMovementReportBase(QWidget *parent, const MovementRe
     }
     grdMaster->refreshColumns();
     connect(btnFind, &QPushButton::clicked, this, [this] { btnFindClick(); });
-    connect(btnPMDate, &QToolButton::clicked, this,
-            [this] { pmDate->popup(btnFind->mapToGlobal(QPoint(0, btnFind->height()))); });
 }
 
 void TfrmMovementReportBase::FormShow() {
-    AddYearMonthPresets(pmDate, CurrentDateTime().date(), [this](QAction *item) { ApplyDatePreset(item); });
     RunGuarded([this] {
         for (const MovementFilter &f : m_report.filters) {
             const Boxes &boxes = m_boxes[f.key];
@@ -127,8 +107,7 @@ void TfrmMovementReportBase::FormShow() {
                 boxes.names->setCurrentIndex(0);
             }
         }
-        dtp1->setDate(FirstDayOfMonth());
-        dtp2->setDate(CurrentDateTime().date());
+        showPeriod();
     });
     runReport();
 }
@@ -187,13 +166,6 @@ void TfrmMovementReportBase::btnFindClick() {
         pmHz->popup(btnFind->mapToGlobal(QPoint(0, btnFind->height())));
     else
         runReport();
-}
-
-void TfrmMovementReportBase::ApplyDatePreset(QAction *item) {
-    const DateRange range = ResolveDatePreset(item->text().trimmed());
-    dtp1->setDate(range.start);
-    dtp2->setDate(range.end);
-    runReport();
 }
 
 QString TfrmMovementReportBase::infoText() const {

@@ -15,14 +15,10 @@ ReportFormats MovementReportNumberFormats(const MovementReport &report);
 // the date presets btnPMDate/pmDate and, for a grouped report, the grouping menu pmHz (radio
 // marks, the default marked). The grid grdMaster shows the result set AQryMaster (shaped like
 // Lscrtj) with the "合计" footer, the row count of a detail and the sums of amounts and money.
-class TfrmMovementReportBase : public TfrmStockReportBase {
+class TfrmMovementReportBase : public TfrmPeriodReportBase {
     Q_OBJECT
 public:
-    QDateEdit *dtp1 = nullptr;
-    QDateEdit *dtp2 = nullptr;
     QPushButton *btnFind = nullptr;
-    QToolButton *btnPMDate = nullptr;
-    QMenu *pmDate = nullptr;
     QMenu *pmHz = nullptr; // grouped reports only
 
     const MovementReport &report() const { return m_report; }
@@ -38,13 +34,13 @@ public:
     void runReport();
     // "确定(&O)": a detail runs; a summary pops up its grouping menu below the button.
     void btnFindClick();
-    void ApplyDatePreset(QAction *item);
     // The printout's filter line.
     QString infoText() const;
 
 protected:
     TfrmMovementReportBase(QWidget *parent, const MovementReport &report);
     void FormShow() override;
+    void runPeriod() override { runReport(); }
     PrintRequest printRequest() override;
     QString printCaption() const override { return m_report.printCaption; }
 

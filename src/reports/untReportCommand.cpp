@@ -1,5 +1,6 @@
 #include "untReportCommand.h"
 
+#include "untApplication.h"
 #include "untConfiguredDatabase.h"
 #include "untDM.h"
 #include "untDates.h"
@@ -20,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -403,6 +405,8 @@ int RunReportCommand(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("warv"));
+    // Dates in printouts read as on the screens.
+    QLocale::setDefault(ProgramLocale());
     QTextStream err(stderr);
     QString home = qEnvironmentVariable("WARV_HOME");
     QStringList rest;

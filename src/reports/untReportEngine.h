@@ -47,7 +47,7 @@ struct PreparedReport {
 
 // Shows a value as a memo with this display format shows it. Numbers are rounded half away from
 // zero (formatRounded), never by printf.
-QString formatDisplayValue(const QVariant &value, const DisplayFormat &format);
+QString formatDisplayValue(const QVariant &value, const struct DisplayFormat &format);
 
 // The report number format: makes the memo's display format numeric with "%2." + n + "f", where n
 // is the quantity decimals (GSSSInfo().SLXSD) for kind "SL", the money decimals (JEXSD) for "JE"

@@ -47,7 +47,7 @@ struct ReportMemo {
     QString name;
     QRectF rect; // relative to the top left of its band
     QString text;
-    DisplayFormat displayFormat;
+    struct DisplayFormat displayFormat; // "struct": a settings function shares the name
     std::shared_ptr<MemoStyle> style;
 };
 

@@ -177,22 +177,51 @@ QString ChosenId(const QComboBox *names, const QComboBox *ids) {
     return ids->itemText(index);
 }
 
-TfrmInOutReportBase::TfrmInOutReportBase(QWidget *parent, const QString &caption, const QString &updateTable,
-                                         const QVector<ReportField> &fields, const QString &exportCaption)
-    : TfrmStockReportBase(parent, caption, updateTable, fields, exportCaption) {
+void TfrmPeriodReportBase::addPeriodBoxes(const QString &label) {
+    const auto dateBox = [this](const char *name) {
+        auto *box = new QDateEdit(this);
+        box->setObjectName(QLatin1String(name));
+        box->setCalendarPopup(true);
+        box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        return box;
+    };
     QHBoxLayout *bar = filterBar();
-    bar->addWidget(new QLabel(QStringLiteral("出入日期从"), this));
-    dtp1 = new QDateEdit(this);
-    dtp1->setObjectName(QStringLiteral("dtp1"));
-    dtp1->setCalendarPopup(true);
-    dtp1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    bar->addWidget(new QLabel(label, this));
+    dtp1 = dateBox("dtp1");
     bar->addWidget(dtp1);
     bar->addWidget(new QLabel(QStringLiteral("至"), this));
-    dtp2 = new QDateEdit(this);
-    dtp2->setObjectName(QStringLiteral("dtp2"));
-    dtp2->setCalendarPopup(true);
-    dtp2->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    dtp2 = dateBox("dtp2");
     bar->addWidget(dtp2);
+}
+
+void TfrmPeriodReportBase::addDatePresets(QWidget *anchor) {
+    btnPMDate = new QToolButton(this);
+    btnPMDate->setObjectName(QStringLiteral("btnPMDate"));
+    btnPMDate->setArrowType(Qt::DownArrow);
+    filterBar()->addWidget(btnPMDate);
+    pmDate = CreateDatePresetMenu(this, [this](QAction *item) { ApplyDatePreset(item); });
+    connect(btnPMDate, &QToolButton::clicked, this,
+            [this, anchor] { pmDate->popup(anchor->mapToGlobal(QPoint(0, anchor->height()))); });
+}
+
+void TfrmPeriodReportBase::showPeriod() {
+    AddYearMonthPresets(pmDate, CurrentDateTime().date(), [this](QAction *item) { ApplyDatePreset(item); });
+    dtp1->setDate(FirstDayOfMonth());
+    dtp2->setDate(CurrentDateTime().date());
+}
+
+void TfrmPeriodReportBase::ApplyDatePreset(QAction *item) {
+    const DateRange range = ResolveDatePreset(item->text().trimmed());
+    dtp1->setDate(range.start);
+    dtp2->setDate(range.end);
+    runPeriod();
+}
+
+TfrmInOutReportBase::TfrmInOutReportBase(QWidget *parent, const QString &caption, const QString &updateTable,
+                                         const QVector<ReportField> &fields, const QString &exportCaption)
+    : TfrmPeriodReportBase(parent, caption, updateTable, fields, exportCaption) {
+    addPeriodBoxes(QStringLiteral("出入日期从"));
+    QHBoxLayout *bar = filterBar();
     bar->addWidget(new QLabel(QStringLiteral("仓库"), this));
     cbbName = FilterCombo(this, "cbbName", true);
     cbbID = FilterCombo(this, "cbbID", false);
@@ -204,27 +233,19 @@ TfrmInOutReportBase::TfrmInOutReportBase(QWidget *parent, const QString &caption
     btnOK = new QPushButton(QStringLiteral("确定(&O)"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     bar->addWidget(btnOK);
-    btnPMDate = new QToolButton(this);
-    btnPMDate->setObjectName(QStringLiteral("btnPMDate"));
-    btnPMDate->setArrowType(Qt::DownArrow);
-    bar->addWidget(btnPMDate);
+    addDatePresets(btnOK);
     addButtons();
-    pmDate = CreateDatePresetMenu(this, [this](QAction *item) { ApplyDatePreset(item); });
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-    connect(btnPMDate, &QToolButton::clicked, this,
-            [this] { pmDate->popup(btnOK->mapToGlobal(QPoint(0, btnOK->height()))); });
 }
 
 void TfrmInOutReportBase::FormShow() {
-    AddYearMonthPresets(pmDate, CurrentDateTime().date(), [this](QAction *item) { ApplyDatePreset(item); });
     RunGuarded([this] {
         FillFilter(QStringLiteral(" select ID, Name from [CK] "), cbbName, cbbID,
                    QStringLiteral("<--全部仓库-->"));
         FillFilter(
             QStringLiteral(" select ID , Name from CodeTree where [Code] = 'Wllb' order by Parent, ID "),
             cbbLBName, cbbLBID, QStringLiteral("<--全部类别-->"));
-        dtp1->setDate(FirstDayOfMonth());
-        dtp2->setDate(CurrentDateTime().date());
+        showPeriod();
     });
     btnOKClick();
 }
@@ -243,11 +264,4 @@ QString TfrmInOutReportBase::infoText() const {
 void TfrmInOutReportBase::btnOKClick() {
     const InOutPeriod p = period();
     openReport([this, p] { return prepare(AQryMaster->database(), p); });
-}
-
-void TfrmInOutReportBase::ApplyDatePreset(QAction *item) {
-    const DateRange range = ResolveDatePreset(item->text().trimmed());
-    dtp1->setDate(range.start);
-    dtp2->setDate(range.end);
-    btnOKClick();
 }

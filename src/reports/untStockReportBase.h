@@ -74,20 +74,41 @@ void FillFilter(const QString &sql, QComboBox *names, QComboBox *ids, const QStr
 // The chosen ID: only an item above the first counts, and only while its text is shown.
 QString ChosenId(const QComboBox *names, const QComboBox *ids);
 
-// The in-out-balance screens: the period and the warehouse and category filters, the date presets,
-// and the printout heading mmoInfo.
-class TfrmInOutReportBase : public TfrmStockReportBase {
+// The report screens with a period: the date boxes dtp1 and dtp2 after a label, the date presets
+// pmDate behind the arrow btnPMDate, and the period set to this month when the screen shows.
+// Choosing a preset sets the period and runs the report.
+class TfrmPeriodReportBase : public TfrmStockReportBase {
     Q_OBJECT
 public:
     QDateEdit *dtp1 = nullptr;
     QDateEdit *dtp2 = nullptr;
+    QToolButton *btnPMDate = nullptr;
+    QMenu *pmDate = nullptr;
+
+    void ApplyDatePreset(QAction *item);
+
+protected:
+    using TfrmStockReportBase::TfrmStockReportBase;
+    // Puts the label and the two date boxes into the filter bar.
+    void addPeriodBoxes(const QString &label);
+    // Puts the preset arrow into the filter bar; its menu pops up below `anchor`.
+    void addDatePresets(QWidget *anchor);
+    // Adds the year and month presets and sets the period to this month (FormShow).
+    void showPeriod();
+    // Runs the report as the filter bar stands.
+    virtual void runPeriod() = 0;
+};
+
+// The in-out-balance screens: the period and the warehouse and category filters, the date presets,
+// and the printout heading mmoInfo.
+class TfrmInOutReportBase : public TfrmPeriodReportBase {
+    Q_OBJECT
+public:
     QComboBox *cbbName = nullptr;
     QComboBox *cbbID = nullptr;
     QComboBox *cbbLBName = nullptr;
     QComboBox *cbbLBID = nullptr;
     QPushButton *btnOK = nullptr;
-    QToolButton *btnPMDate = nullptr;
-    QMenu *pmDate = nullptr;
 
     // The period and filters as the filter bar stands.
     InOutPeriod period() const;
@@ -100,6 +121,6 @@ protected:
     TfrmInOutReportBase(QWidget *parent, const QString &caption, const QString &updateTable,
                         const QVector<ReportField> &fields, const QString &exportCaption);
     void FormShow() override;
-    void ApplyDatePreset(QAction *item);
+    void runPeriod() override { btnOKClick(); }
     virtual SqlFragment prepare(Database &db, const InOutPeriod &period) = 0;
 };

@@ -131,7 +131,14 @@ void TfrmEditorBase::reportSaveFailure(const std::exception_ptr &error) {
     }
 }
 
-void TfrmEditorBase::reportDeleteFailure() {
+void TfrmEditorBase::reportDeleteFailure(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        logSaveError(QString::fromUtf8(e.what()));
+    } catch (...) {
+        logSaveError(QStringLiteral("unknown error"));
+    }
     MessageBox(QStringLiteral("删除数据失败"), QStringLiteral("删除"), MsgIcon::Information, mbOK, mbOK);
 }
 

@@ -117,8 +117,8 @@ protected:
     // Tells a failed save: nothing for a silent stop (EAbort); otherwise the log line
     // "message[caption]" and "保存数据失败!".
     void reportSaveFailure(const std::exception_ptr &error);
-    // Tells a failed delete: "删除数据失败".
-    void reportDeleteFailure();
+    // Tells a failed delete: the log line "message[caption]" and "删除数据失败".
+    void reportDeleteFailure(const std::exception_ptr &error);
     // The owner screen keeps the master's events while hooked.
     void hookMasterEvents(TDataSet *ds);
     void unhookMasterEvents();

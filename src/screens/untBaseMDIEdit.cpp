@@ -381,7 +381,7 @@ void TfrmBaseMDIEdit::btnDelClick() {
         header->applyUpdates();
     });
     if (error) {
-        reportDeleteFailure();
+        reportDeleteFailure(error);
         return;
     }
     MasterAfterCancel(*header);

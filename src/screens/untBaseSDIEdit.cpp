@@ -118,7 +118,7 @@ bool TfrmBaseSDIEdit::deleteWithQuestion() {
         });
     }
     if (error) {
-        reportDeleteFailure();
+        reportDeleteFailure(error);
         return false;
     }
     MasterAfterCancel(*ds); // nothing is being edited any more

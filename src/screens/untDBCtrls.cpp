@@ -150,8 +150,25 @@ TDBMemo::TDBMemo(QWidget *parent) : QPlainTextEdit(parent) {
     setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_loading && !isReadOnly())
-            m_link->write(toPlainText());
+            m_link->write(keepWhatFits());
     });
+}
+
+// The memo keeps as much of a typed or pasted text as the field holds, as a line edit does with
+// its maximum length: a longer text could only fail when the record is saved.
+QString TDBMemo::keepWhatFits() {
+    const FieldDef *def = m_link->fieldDef();
+    QString text = toPlainText();
+    if (!def || def->size <= 0 || text.size() <= def->size)
+        return text;
+    text.truncate(def->size);
+    if (text.back().isHighSurrogate())
+        text.chop(1);
+    m_loading = true;
+    setPlainText(text);
+    moveCursor(QTextCursor::End);
+    m_loading = false;
+    return text;
 }
 
 void TDBMemo::refresh() {

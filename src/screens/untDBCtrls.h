@@ -101,6 +101,7 @@ public:
 
 private:
     void refresh();
+    QString keepWhatFits();
     bool m_loading = false;
 };
 

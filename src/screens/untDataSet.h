@@ -370,7 +370,8 @@ private:
 
     void buildFields(const class QSqlRecord &record);
     void applyFieldOptions(FieldDef &def) const;
-    void loadRows(class QSqlQuery &query);
+    void loadRows(class ResultReader &rows);
+    QVariant loadedValue(QVariant value, FieldType type) const;
     void rebuildView(int keepSlot);
     void sortView();
     std::vector<SortKey> parseSort(const QString &text) const;
@@ -393,6 +394,11 @@ private:
     void writeRecordNow();
     void dropPendingInsertRow();
     QVariant writeInsert(const QVector<QVariant> &values, const std::vector<bool> &assigned);
+    // The cached inserts of applyUpdates: consecutive rows of one shape share a statement.
+    std::vector<std::pair<int, QVariant>> writeInserts(const std::vector<int> &pending);
+    // The columns an insert of the row writes and their values; false when it writes none.
+    bool insertColumns(const QVector<QVariant> &values, const std::vector<bool> &assigned, QStringList &cols,
+                       QVariantList &binds) const;
     void writeUpdate(const QVector<QVariant> &stored, const QVector<QVariant> &current);
     void writeDelete(const QVector<QVariant> &stored);
     QString keyCondition(const QVector<QVariant> &stored, QVariantList &binds) const;

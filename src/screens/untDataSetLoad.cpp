@@ -2,10 +2,10 @@
 #include "untDataSetInternal.h"
 
 #include "untDb.h"
+#include "untResultReader.h"
 #include "untSchema.h"
 
 #include <QSqlField>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 // Opening and closing a data set: running the statement, building the fields, loading the rows into
@@ -72,9 +72,9 @@ void TDataSet::open() {
     fire(beforeOpen);
     Database &db = database();
     try {
-        QSqlQuery q = db.exec(sql(), sqlValues());
-        buildFields(q.record());
-        loadRows(q);
+        const std::unique_ptr<ResultReader> rows = ResultReader::exec(db, sql(), sqlValues());
+        buildFields(rows->record());
+        loadRows(*rows);
     } catch (...) {
         clearRows();
         throw;
@@ -95,48 +95,89 @@ void TDataSet::open() {
         fire(afterScroll);
 }
 
-void TDataSet::loadRows(QSqlQuery &q) {
+// The value a field of this type keeps of what the back-end gave, for the rare forms the loading
+// loop below does not take directly (a date-time that is not in the stored text form, a number
+// written as text).
+QVariant TDataSet::loadedValue(QVariant v, FieldType type) const {
+    if (v.isNull())
+        return v;
+    switch (type) {
+    case FieldType::Boolean:
+        return v.toLongLong() != 0;
+    case FieldType::DateTime:
+        if (v.typeId() == QMetaType::QString) {
+            int64_t key = 0;
+            if (rowstore::parseDateTimeText(v.toString(), &key))
+                return QVariant::fromValue(rowstore::LocalDateTime{key});
+            return database().dialect().fromDb(v, true);
+        }
+        return v;
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return v.typeId() == QMetaType::LongLong ? v : QVariant(v.toLongLong());
+    case FieldType::Float:
+        return v.typeId() == QMetaType::Double ? v : QVariant(v.toDouble());
+    default:
+        return v;
+    }
+}
+
+// Each value goes from the reader into the packed row as it came, converted only where the field's
+// type asks for it: no QVariant for the common forms (text, integers, reals, stored date-times).
+void TDataSet::loadRows(ResultReader &rows) {
     clearRows();
-    const Dialect &dialect = database().dialect();
     const int n = m_dataFieldCount;
     std::vector<FieldType> types(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         types[size_t(i)] = m_fields[size_t(i)].type;
-    QVector<QVariant> values(n);
-    while (q.next()) {
+    rowstore::RowPacker packer(*m_arena);
+    while (rows.next()) {
         for (int i = 0; i < n; ++i) {
-            QVariant v = q.value(i);
-            if (!v.isNull()) {
-                switch (types[size_t(i)]) {
-                case FieldType::Boolean:
-                    v = v.toLongLong() != 0;
-                    break;
-                case FieldType::DateTime:
-                    if (v.typeId() == QMetaType::QString) {
-                        // The stored text form is read directly; anything else goes through the dialect.
-                        int64_t key = 0;
-                        if (rowstore::parseDateTimeText(v.toString(), &key))
-                            v = QVariant::fromValue(rowstore::LocalDateTime{key});
-                        else
-                            v = dialect.fromDb(v, true);
-                    }
-                    break;
-                case FieldType::Integer:
-                case FieldType::AutoInc:
-                    if (v.typeId() != QMetaType::LongLong)
-                        v = v.toLongLong();
-                    break;
-                case FieldType::Float:
-                    if (v.typeId() != QMetaType::Double)
-                        v = v.toDouble();
-                    break;
-                default:
-                    break;
-                }
+            const SqlCell c = rows.cell(i);
+            if (c.isNull()) {
+                packer.null();
+                continue;
             }
-            values[i] = std::move(v);
+            const FieldType type = types[size_t(i)];
+            switch (c.kind) {
+            case SqlCell::Kind::Integer:
+                if (type == FieldType::Boolean)
+                    packer.boolean(c.integer != 0);
+                else if (type == FieldType::Float)
+                    packer.real(double(c.integer));
+                else
+                    packer.integer(c.integer);
+                continue;
+            case SqlCell::Kind::Real:
+                if (type == FieldType::Float || type == FieldType::String || type == FieldType::Memo ||
+                    type == FieldType::Blob || type == FieldType::DateTime)
+                    packer.real(c.real);
+                else
+                    packer.value(loadedValue(c.real, type));
+                continue;
+            case SqlCell::Kind::Text: {
+                int64_t key = 0;
+                if (type == FieldType::String || type == FieldType::Memo || type == FieldType::Blob)
+                    packer.text(c.data, c.size);
+                else if (type == FieldType::DateTime && rowstore::parseDateTimeText(c.data, c.size, &key))
+                    packer.dateTime(key);
+                else
+                    packer.value(loadedValue(c.toVariant(), type));
+                continue;
+            }
+            case SqlCell::Kind::Blob:
+                if (type == FieldType::Boolean || type == FieldType::Integer || type == FieldType::AutoInc ||
+                    type == FieldType::Float)
+                    packer.value(loadedValue(c.toVariant(), type));
+                else
+                    packer.bytes(c.data, c.size);
+                continue;
+            default:
+                packer.value(loadedValue(c.toVariant(), type));
+                continue;
+            }
         }
-        m_rows.push_back(m_arena->pack(values));
+        m_rows.push_back(packer.finish());
     }
     m_status.assign(m_rows.size(), UpdateStatus::Unmodified);
     m_gone.assign(m_rows.size(), false);

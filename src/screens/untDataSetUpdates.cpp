@@ -40,13 +40,8 @@ QString TDataSet::keyCondition(const QVector<QVariant> &stored, QVariantList &bi
     return parts.join(QStringLiteral(" and "));
 }
 
-QVariant TDataSet::writeInsert(const QVector<QVariant> &values, const std::vector<bool> &assigned) {
-    const QString table = updateTable();
-    if (table.isEmpty())
-        throw DataSetError(QStringLiteral("没有可更新的表"));
-    QStringList cols;
-    QStringList marks;
-    QVariantList binds;
+bool TDataSet::insertColumns(const QVector<QVariant> &values, const std::vector<bool> &assigned,
+                             QStringList &cols, QVariantList &binds) const {
     for (int i = 0; i < m_dataFieldCount; ++i) {
         const FieldDef &d = m_fields[size_t(i)];
         if (!d.stored || i >= int(assigned.size()) || !assigned[size_t(i)])
@@ -55,13 +50,21 @@ QVariant TDataSet::writeInsert(const QVector<QVariant> &values, const std::vecto
         if (d.type == FieldType::Boolean && (v.isNull() || !v.isValid()))
             v = false; // boolean columns are never null
         cols << bracket(d.name);
-        marks << QStringLiteral("?");
         binds << v;
     }
-    QString sql = cols.isEmpty()
-                      ? QStringLiteral("insert into %1 default values").arg(table)
-                      : QStringLiteral("insert into %1 (%2) values (%3)")
-                            .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    return !cols.isEmpty();
+}
+
+QVariant TDataSet::writeInsert(const QVector<QVariant> &values, const std::vector<bool> &assigned) {
+    const QString table = updateTable();
+    if (table.isEmpty())
+        throw DataSetError(QStringLiteral("没有可更新的表"));
+    QStringList cols;
+    QVariantList binds;
+    QString sql = insertColumns(values, assigned, cols, binds)
+                      ? QStringLiteral("insert into %1 (%2) values (%3)")
+                            .arg(table, cols.join(QStringLiteral(", ")), PlaceholderList(int(cols.size())))
+                      : QStringLiteral("insert into %1 default values").arg(table);
     const bool learn =
         m_counterField >= 0 && (values.at(m_counterField).isNull() || !assigned[size_t(m_counterField)]);
     if (learn)
@@ -75,6 +78,70 @@ QVariant TDataSet::writeInsert(const QVector<QVariant> &values, const std::vecto
         counter = q.value(0).toLongLong();
     q.finish();
     return counter;
+}
+
+std::vector<std::pair<int, QVariant>> TDataSet::writeInserts(const std::vector<int> &pending) {
+    // Rows per statement: few round trips, and far below every back-end's limit on bound values.
+    constexpr int kValuesPerStatement = 1000;
+    std::vector<std::pair<int, QVariant>> learned;
+    const QString table = updateTable();
+    if (table.isEmpty())
+        throw DataSetError(QStringLiteral("没有可更新的表"));
+    Database &db = database();
+    size_t next = 0;
+    while (next < pending.size()) {
+        // The run of rows from `next` on that write the same columns (and learn the counter alike):
+        // one statement, its rows inserted in their order.
+        QStringList cols;
+        QVariantList binds;
+        QVector<QVariant> values = rowstore::unpack(m_rows[size_t(pending[next])], m_dataFieldCount);
+        const std::vector<bool> &assigned = m_inserts.at(pending[next]).assigned;
+        const auto learns = [this](const QVector<QVariant> &row, const std::vector<bool> &set) {
+            return m_counterField >= 0 && (row.at(m_counterField).isNull() || !set[size_t(m_counterField)]);
+        };
+        const bool learn = learns(values, assigned);
+        if (!insertColumns(values, assigned, cols, binds)) {
+            learned.emplace_back(pending[next], writeInsert(values, assigned));
+            ++next;
+            continue;
+        }
+        size_t end = next + 1;
+        while (end < pending.size() && int(binds.size() + cols.size()) <= kValuesPerStatement) {
+            const QVector<QVariant> row = rowstore::unpack(m_rows[size_t(pending[end])], m_dataFieldCount);
+            const std::vector<bool> &set = m_inserts.at(pending[end]).assigned;
+            QStringList rowCols;
+            QVariantList rowBinds;
+            if (!insertColumns(row, set, rowCols, rowBinds) || rowCols != cols || learns(row, set) != learn)
+                break;
+            binds << rowBinds;
+            ++end;
+        }
+        const int rows = int(end - next);
+        if (rows == 1) {
+            learned.emplace_back(pending[next], writeInsert(values, assigned));
+            ++next;
+            continue;
+        }
+        const QString row = QLatin1Char('(') + PlaceholderList(int(cols.size())) + QLatin1Char(')');
+        QString sql =
+            QStringLiteral("insert into %1 (%2) values ").arg(table, cols.join(QStringLiteral(", "))) +
+            QStringList(rows, row).join(QStringLiteral(", "));
+        if (learn)
+            sql += QStringLiteral(" returning ") + bracket(m_fields[size_t(m_counterField)].name);
+        QSqlQuery q = db.exec(sql, binds);
+        // The database numbers the rows in the order they are inserted, which is the order of the
+        // statement's rows; the order of the returned rows is not promised.
+        std::vector<qlonglong> counters;
+        while (learn && q.next())
+            counters.push_back(q.value(0).toLongLong());
+        if (learn && int(counters.size()) != rows)
+            throw DataSetError(QStringLiteral("新增记录的编号不完整"));
+        std::sort(counters.begin(), counters.end());
+        for (int i = 0; i < rows; ++i)
+            learned.emplace_back(pending[next + size_t(i)], learn ? QVariant(counters[size_t(i)]) : QVariant());
+        next = end;
+    }
+    return learned;
 }
 
 void TDataSet::writeUpdate(const QVector<QVariant> &stored, const QVector<QVariant> &current) {
@@ -94,9 +161,11 @@ void TDataSet::writeUpdate(const QVector<QVariant> &stored, const QVector<QVaria
         return;
     const QString table = updateTable();
     const QString where = keyCondition(stored, binds);
-    QSqlQuery q = database().exec(
-        QStringLiteral("update %1 set %2 where %3").arg(table, sets.join(QStringLiteral(", ")), where),
-        binds);
+    // Prepared once per connection: the rows of a grid change the same few columns.
+    Database &db = database();
+    QSqlQuery &q = db.cachedQuery(
+        QStringLiteral("update %1 set %2 where %3").arg(table, sets.join(QStringLiteral(", ")), where));
+    db.run(q, binds);
     if (q.numRowsAffected() == 0)
         throw DataSetError(QStringLiteral("记录已被其他用户修改或删除,无法保存"));
 }
@@ -104,7 +173,9 @@ void TDataSet::writeUpdate(const QVector<QVariant> &stored, const QVector<QVaria
 void TDataSet::writeDelete(const QVector<QVariant> &stored) {
     QVariantList binds;
     const QString where = keyCondition(stored, binds);
-    QSqlQuery q = database().exec(QStringLiteral("delete from %1 where %2").arg(updateTable(), where), binds);
+    Database &db = database();
+    QSqlQuery &q = db.cachedQuery(QStringLiteral("delete from %1 where %2").arg(updateTable(), where));
+    db.run(q, binds);
     if (q.numRowsAffected() == 0)
         throw DataSetError(QStringLiteral("记录已被其他用户修改或删除,无法删除"));
 }
@@ -156,10 +227,7 @@ void TDataSet::applyUpdates() {
     for (int slot : changes)
         writeUpdate(rowstore::unpack(m_stored.at(slot), m_dataFieldCount),
                     rowstore::unpack(m_rows[size_t(slot)], m_dataFieldCount));
-    std::vector<std::pair<int, QVariant>> learned;
-    for (int slot : inserts)
-        learned.emplace_back(slot, writeInsert(rowstore::unpack(m_rows[size_t(slot)], m_dataFieldCount),
-                                               m_inserts.at(slot).assigned));
+    const std::vector<std::pair<int, QVariant>> learned = writeInserts(inserts);
     if (own)
         own->commit();
 

@@ -1,5 +1,6 @@
 #include "untRowStore.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace rowstore {
@@ -8,14 +9,6 @@ namespace {
 
 constexpr size_t kChunkSize = 256 * 1024;
 constexpr int64_t kMsPerDay = 86400000;
-
-void putVarint(QByteArray &out, uint64_t v) {
-    while (v >= 0x80) {
-        out.append(char(uint8_t(v) | 0x80));
-        v >>= 7;
-    }
-    out.append(char(v));
-}
 
 uint64_t getVarint(const uint8_t *&p) {
     uint64_t v = 0;
@@ -35,19 +28,18 @@ int64_t unzigzag(uint64_t v) {
     return int64_t(v >> 1) ^ -int64_t(v & 1);
 }
 
-void packValue(QByteArray &out, const QVariant &v) {
+void packValue(RowPacker &out, const QVariant &v) {
     if (v.isNull() || !v.isValid()) {
-        out.append(char(Tag::Null));
+        out.null();
         return;
     }
     if (v.metaType() == QMetaType::fromType<LocalDateTime>()) {
-        out.append(char(Tag::DateTime));
-        putVarint(out, zigzag(v.value<LocalDateTime>().key));
+        out.dateTime(v.value<LocalDateTime>().key);
         return;
     }
     switch (v.typeId()) {
     case QMetaType::Bool:
-        out.append(char(v.toBool() ? Tag::True : Tag::False));
+        out.boolean(v.toBool());
         return;
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -60,53 +52,36 @@ void packValue(QByteArray &out, const QVariant &v) {
     case QMetaType::UChar:
     case QMetaType::Long:
     case QMetaType::ULong:
-        out.append(char(Tag::Int));
-        putVarint(out, zigzag(v.toLongLong()));
+        out.integer(v.toLongLong());
         return;
     case QMetaType::Double:
-    case QMetaType::Float: {
-        out.append(char(Tag::Double));
-        const double d = v.toDouble();
-        out.append(reinterpret_cast<const char *>(&d), sizeof d);
+    case QMetaType::Float:
+        out.real(v.toDouble());
         return;
-    }
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
-        if (!dt.isValid()) {
-            out.append(char(Tag::Null));
-            return;
-        }
-        out.append(char(Tag::DateTime));
-        putVarint(out, zigzag(dateTimeKey(dt)));
+        if (dt.isValid())
+            out.dateTime(dateTimeKey(dt));
+        else
+            out.null();
         return;
     }
     case QMetaType::QDate: {
         const QDate d = v.toDate();
-        if (!d.isValid()) {
-            out.append(char(Tag::Null));
-            return;
-        }
-        out.append(char(Tag::DateTime));
-        putVarint(out, zigzag(dateTimeKey(QDateTime(d, QTime(0, 0)))));
+        if (d.isValid())
+            out.dateTime(dateTimeKey(QDateTime(d, QTime(0, 0))));
+        else
+            out.null();
         return;
     }
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
-        out.append(char(Tag::Bytes));
-        putVarint(out, uint64_t(b.size()));
-        out.append(b);
+        out.bytes(b.constData(), int(b.size()));
         return;
     }
     default: {
-        const QString s = v.toString();
-        if (s.isEmpty()) {
-            out.append(char(Tag::EmptyString));
-            return;
-        }
-        const QByteArray utf8 = s.toUtf8();
-        out.append(char(Tag::String));
-        putVarint(out, uint64_t(utf8.size()));
-        out.append(utf8);
+        const QByteArray utf8 = v.toString().toUtf8();
+        out.text(utf8.constData(), int(utf8.size()));
         return;
     }
     }
@@ -209,29 +184,30 @@ QDateTime dateTimeFromKey(int64_t key) {
     return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
-bool parseDateTimeText(const QString &text, int64_t *key) {
-    const qsizetype n = text.size();
+namespace {
+
+// "yyyy-MM-ddTHH:mm:ss[.zzz]" (or a blank for the "T") in characters of any width.
+template <typename Char> bool parseDateTimeChars(const Char *c, qsizetype n, int64_t *key) {
     if (n != 19 && n != 23)
         return false;
-    const QChar *c = text.constData();
     auto digits = [c](int from, int count, int *out) {
         int v = 0;
         for (int i = from; i < from + count; ++i) {
-            const char16_t d = c[i].unicode();
-            if (d < u'0' || d > u'9')
+            const auto d = c[i];
+            if (d < '0' || d > '9')
                 return false;
-            v = v * 10 + (d - u'0');
+            v = v * 10 + int(d - '0');
         }
         *out = v;
         return true;
     };
     int y, mo, d, h, mi, s, ms = 0;
-    if (c[4] != u'-' || c[7] != u'-' || (c[10] != u'T' && c[10] != u' ') || c[13] != u':' || c[16] != u':')
+    if (c[4] != '-' || c[7] != '-' || (c[10] != 'T' && c[10] != ' ') || c[13] != ':' || c[16] != ':')
         return false;
     if (!digits(0, 4, &y) || !digits(5, 2, &mo) || !digits(8, 2, &d) || !digits(11, 2, &h) ||
         !digits(14, 2, &mi) || !digits(17, 2, &s))
         return false;
-    if (n == 23 && (c[19] != u'.' || !digits(20, 3, &ms)))
+    if (n == 23 && (c[19] != '.' || !digits(20, 3, &ms)))
         return false;
     if (!QDate::isValid(y, mo, d) || h > 23 || mi > 59 || s > 59)
         return false;
@@ -239,12 +215,84 @@ bool parseDateTimeText(const QString &text, int64_t *key) {
     return true;
 }
 
+} // namespace
+
+bool parseDateTimeText(const QString &text, int64_t *key) {
+    return parseDateTimeChars(text.utf16(), text.size(), key);
+}
+
+bool parseDateTimeText(const char *text, int size, int64_t *key) {
+    return parseDateTimeChars(text, size, key);
+}
+
+// ---- RowPacker ----------------------------------------------------------------------------------
+
+void RowPacker::varint(uint64_t v) {
+    while (v >= 0x80) {
+        m_bytes.push_back(uint8_t(v) | 0x80);
+        v >>= 7;
+    }
+    m_bytes.push_back(uint8_t(v));
+}
+
+void RowPacker::integer(int64_t v) {
+    m_bytes.push_back(uint8_t(Tag::Int));
+    varint(zigzag(v));
+}
+
+void RowPacker::real(double v) {
+    m_bytes.push_back(uint8_t(Tag::Double));
+    const auto *p = reinterpret_cast<const uint8_t *>(&v);
+    m_bytes.insert(m_bytes.end(), p, p + sizeof v);
+}
+
+void RowPacker::text(const char *utf8, int size) {
+    if (size <= 0) {
+        m_bytes.push_back(uint8_t(Tag::EmptyString));
+        return;
+    }
+    m_bytes.push_back(uint8_t(Tag::String));
+    varint(uint64_t(size));
+    m_bytes.insert(m_bytes.end(), reinterpret_cast<const uint8_t *>(utf8),
+                   reinterpret_cast<const uint8_t *>(utf8) + size);
+}
+
+void RowPacker::bytes(const char *data, int size) {
+    m_bytes.push_back(uint8_t(Tag::Bytes));
+    varint(uint64_t(std::max(size, 0)));
+    if (size > 0)
+        m_bytes.insert(m_bytes.end(), reinterpret_cast<const uint8_t *>(data),
+                       reinterpret_cast<const uint8_t *>(data) + size);
+}
+
+void RowPacker::dateTime(int64_t key) {
+    m_bytes.push_back(uint8_t(Tag::DateTime));
+    varint(zigzag(key));
+}
+
+void RowPacker::value(const QVariant &v) {
+    packValue(*this, v);
+}
+
+const uint8_t *RowPacker::finish() {
+    const uint8_t *row = m_arena.store(m_bytes.data(), m_bytes.size());
+    m_bytes.clear();
+    return row;
+}
+
+// ---- Arena --------------------------------------------------------------------------------------
+
 const uint8_t *Arena::pack(const QVector<QVariant> &values) {
-    m_scratch.clear();
+    RowPacker packer(*this);
     for (const QVariant &v : values)
-        packValue(m_scratch, v);
-    uint8_t *dst = allocate(size_t(m_scratch.size()));
-    std::memcpy(dst, m_scratch.constData(), size_t(m_scratch.size()));
+        packer.value(v);
+    return packer.finish();
+}
+
+const uint8_t *Arena::store(const uint8_t *bytes, size_t size) {
+    uint8_t *dst = allocate(size);
+    if (size)
+        std::memcpy(dst, bytes, size);
     return dst;
 }
 

@@ -33,6 +33,34 @@ struct LocalDateTime {
 // The key of a date-time written as "yyyy-MM-ddTHH:mm:ss[.zzz]" (or with a blank for the "T"), the
 // form the embedded back-end stores. False for any other text.
 bool parseDateTimeText(const QString &text, int64_t *key);
+bool parseDateTimeText(const char *text, int size, int64_t *key);
+
+class Arena;
+
+// Builds one packed row value by value, straight from the values' own forms: what loading many
+// rows uses instead of a QVariant per value. finish() places the row in the arena.
+class RowPacker {
+public:
+    explicit RowPacker(Arena &arena) : m_arena(arena) { m_bytes.reserve(256); }
+
+    void null() { m_bytes.push_back(uint8_t(Tag::Null)); }
+    void boolean(bool v) { m_bytes.push_back(uint8_t(v ? Tag::True : Tag::False)); }
+    void integer(int64_t v);
+    void real(double v);
+    void text(const char *utf8, int size);
+    void bytes(const char *data, int size);
+    void dateTime(int64_t key);
+    // Any value, packed as Arena::pack packs it.
+    void value(const QVariant &v);
+
+    const uint8_t *finish();
+
+private:
+    void varint(uint64_t v);
+
+    Arena &m_arena;
+    std::vector<uint8_t> m_bytes;
+};
 
 class Arena {
 public:
@@ -48,6 +76,8 @@ public:
     size_t bytesUsed() const { return m_used; }
 
 private:
+    friend class RowPacker;
+    const uint8_t *store(const uint8_t *bytes, size_t size);
     uint8_t *allocate(size_t size);
 
     std::vector<std::unique_ptr<uint8_t[]>> m_chunks;
@@ -55,7 +85,6 @@ private:
     uint8_t *m_cursor = nullptr;
     size_t m_reserved = 0;
     size_t m_used = 0;
-    QByteArray m_scratch;
 };
 
 // Reading packed rows. `count` is the number of values the row was packed with.

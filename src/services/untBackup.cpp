@@ -83,8 +83,12 @@ void backupSqlite(const Database &db, const QString &file) {
 
 void backupPostgres(const Database &db, const QString &file) {
     const QSqlDatabase handle = db.handle();
-    const ServerLogin login{handle.hostName(), handle.port(), handle.userName(), handle.password(),
-                            handle.databaseName()};
+    ServerLogin login; // the tool's sessions need no options of their own
+    login.host = handle.hostName();
+    login.port = handle.port();
+    login.user = handle.userName();
+    login.password = handle.password();
+    login.database = handle.databaseName();
     removeExisting(file);
     runTool(QStringLiteral("pg_dump"), login,
             {QStringLiteral("--format=custom"), QStringLiteral("--compress=0"),

@@ -37,6 +37,15 @@ QVariant Dialect::toDb(const QVariant &value) const {
         return QDateTime(value.toDate(), QTime(0, 0));
     case QMetaType::Bool:
         return value.toBool() ? 1 : 0;
+    case QMetaType::QString: {
+        // The server stores no NUL character in a text (its driver even cuts the statement there),
+        // and a text pasted with one means nothing more without it. Both back-ends drop it, so
+        // that the data stay the same on either and cross between them.
+        const QString text = value.toString();
+        if (text.contains(QChar(0)))
+            return QString(text).remove(QChar(0));
+        return value;
+    }
     default:
         return value;
     }
@@ -162,4 +171,12 @@ QString PostgresDialect::transactionLockSql(int key, bool exclusive) const {
 
 QString PostgresDialect::sortableDateTimeText(const QString &expr) const {
     return QStringLiteral("to_char(%1, 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')").arg(expr);
+}
+
+QString PlaceholderList(int count) {
+    QString text;
+    text.reserve(count * 3);
+    for (int i = 0; i < count; ++i)
+        text += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    return text;
 }

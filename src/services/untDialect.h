@@ -44,12 +44,19 @@ public:
     // ("yyyy-MM-ddTHH:mm:ss.zzz").
     virtual QString sortableDateTimeText(const QString &expr) const = 0;
 
+    // An ORDER BY term for `column` that the planner does not serve by walking the column's index
+    // (SQLite "+column", same collation). For a condition no index serves that keeps few rows (a
+    // quick search over '%text%'), reading the table once and sorting the matches costs a fraction
+    // of visiting every row in index order.
+    virtual QString orderWithoutIndex(const QString &column) const = 0;
+
     // A statement that takes a lock held until the end of the current transaction, shared or
     // exclusive, on a number chosen by the caller; empty when the back-end has a single writer anyway.
     virtual QString transactionLockSql(int key, bool exclusive) const = 0;
 
     // Values as they must be bound: dates become date-times at midnight, booleans 0/1, and on
-    // SQLite date-times are bound in one canonical text form so that equality and ordering hold.
+    // SQLite date-times are bound in one canonical text form so that equality and ordering hold;
+    // texts lose NUL characters, which the server cannot store.
     virtual QVariant toDb(const QVariant &value) const;
     // Values as they come back: date-time text of SQLite becomes QDateTime for date-time columns.
     virtual QVariant fromDb(const QVariant &value, bool isDateTimeColumn) const;
@@ -57,6 +64,10 @@ public:
     static std::unique_ptr<Dialect> create(Kind kind);
     static std::unique_ptr<Dialect> forDriver(const QString &driverName);
 };
+
+// "?, ?, ?": the placeholders of `count` bound values, for an IN list or a row of a multi-row
+// VALUES list (the same text on every back-end).
+QString PlaceholderList(int count);
 
 // A date-time written as text: ISO 8601 (with or without milliseconds, "T" or blank between date
 // and time) or a bare date (midnight). Invalid when the text is none of these.
@@ -76,6 +87,7 @@ public:
     QString leftExpression(const QString &expr, const QString &count) const override;
     QString transactionLockSql(int, bool) const override { return {}; }
     QString sortableDateTimeText(const QString &expr) const override { return expr; } // stored so
+    QString orderWithoutIndex(const QString &column) const override { return QLatin1Char('+') + column; }
     QVariant toDb(const QVariant &value) const override;
     QVariant fromDb(const QVariant &value, bool isDateTimeColumn) const override;
 
@@ -97,4 +109,6 @@ public:
     QString leftExpression(const QString &expr, const QString &count) const override;
     QString transactionLockSql(int key, bool exclusive) const override;
     QString sortableDateTimeText(const QString &expr) const override;
+    // The server sorts the matches of a scan on its own.
+    QString orderWithoutIndex(const QString &column) const override { return column; }
 };

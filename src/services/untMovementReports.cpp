@@ -81,8 +81,13 @@ QStringList texts(std::initializer_list<const char *> items) {
 const char *const kItemColumns[] = {"StuffID", "StuffName", "Specs", "Unit"};
 const char *const kItemCaptions[] = {"物品编码", "物品名称", "规格", "单位"};
 
-void columns(MovementReport &r, bool withItem, std::initializer_list<const char *> fields,
-             std::initializer_list<const char *> captions) {
+// The value columns a detail and its summary share, with their captions.
+struct ValueColumns {
+    QStringList fields;
+    QStringList captions;
+};
+
+void columns(MovementReport &r, bool withItem, const ValueColumns &values) {
     if (r.grouped) {
         r.shownColumns << QStringLiteral("X1");
         r.shownCaptions << QString();
@@ -96,8 +101,8 @@ void columns(MovementReport &r, bool withItem, std::initializer_list<const char 
             r.shownColumns << QLatin1String(kItemColumns[i]);
             r.shownCaptions << s(kItemCaptions[i]);
         }
-    r.shownColumns += texts(fields);
-    r.shownCaptions += texts(captions);
+    r.shownColumns += values.fields;
+    r.shownCaptions += values.captions;
 }
 
 QVector<MovementReport> buildReports() {
@@ -119,14 +124,24 @@ QVector<MovementReport> buildReports() {
         return r;
     };
 
+    const ValueColumns receiptValues{
+        texts({"InAmount", "InMoney", "OutAmount", "OutMoney", "EndAmount", "EndUnitPrice", "EndMoney"}),
+        texts({"入库数量", "入库金额", "退库数量", "退库金额", "实入数量", "单价", "实入金额"})};
+    const ValueColumns issueValues{
+        texts({"OutAmount", "OutMoney", "InAmount", "InMoney", "EndAmount", "EndUnitPrice", "EndMoney"}),
+        texts({"出库数量", "出库金额", "退回数量", "退回金额", "实出数量", "单价", "实出金额"})};
+    const ValueColumns transferValues{texts({"EndAmount", "EndUnitPrice", "EndMoney"}),
+                                      texts({"调拔数量", "单价", "调拔金额"})};
+    const ValueColumns assemblyValues{
+        texts({"InAmount", "InUnitPrice", "InMoney", "OutAmount", "OutUnitPrice", "OutMoney"}),
+        texts({"入库数量", "入库单价", "入库金额", "出库数量", "出库单价", "出库金额"})};
+
     // Receipts
     MovementReport r = base("receipt-detail", "入库明细表", "frmRktj", "WlrkList", "入库日期从", {"*001"},
                             MovementNet::InMinusOut, false, "rk3", "入库明细表打印预览");
     const MovementFilter supplier = partnerFilter("supplier", "供应商", "供应商", "SupplierID");
     r.filters = {warehouseFilter(), supplier, categoryFilter()};
-    columns(r, true,
-            {"InAmount", "InMoney", "OutAmount", "OutMoney", "EndAmount", "EndUnitPrice", "EndMoney"},
-            {"入库数量", "入库金额", "退库数量", "退库金额", "实入数量", "单价", "实入金额"});
+    columns(r, true, receiptValues);
     r.infoKeys = texts({"supplier", "warehouse"});
     out << r;
 
@@ -138,9 +153,7 @@ QVector<MovementReport> buildReports() {
                              grouping("warehouse", "按仓库汇总", "WarehouseID", NameLookup::Warehouse)},
                             "按经办人汇总");
     r.defaultGrouping = 1;
-    columns(r, false,
-            {"InAmount", "InMoney", "OutAmount", "OutMoney", "EndAmount", "EndUnitPrice", "EndMoney"},
-            {"入库数量", "入库金额", "退库数量", "退库金额", "实入数量", "单价", "实入金额"});
+    columns(r, false, receiptValues);
     r.infoKeys = texts({"supplier", "warehouse", "item", "handler"});
     out << r;
 
@@ -149,9 +162,7 @@ QVector<MovementReport> buildReports() {
     r = base("issue-detail", "出库明细表", "frmCktj", "WlckList", "出库日期从", {"*004"},
              MovementNet::OutMinusIn, false, "ck3", "出库明细表打印预览");
     r.filters = {warehouseFilter(), client, categoryFilter()};
-    columns(r, true,
-            {"OutAmount", "OutMoney", "InAmount", "InMoney", "EndAmount", "EndUnitPrice", "EndMoney"},
-            {"出库数量", "出库金额", "退回数量", "退回金额", "实出数量", "单价", "实出金额"});
+    columns(r, true, issueValues);
     r.infoKeys = texts({"client", "warehouse"});
     out << r;
 
@@ -163,9 +174,7 @@ QVector<MovementReport> buildReports() {
                              grouping("warehouse", "按仓库汇总", "WarehouseID", NameLookup::Warehouse)},
                             "按领用人汇总");
     r.defaultGrouping = 1;
-    columns(r, false,
-            {"OutAmount", "OutMoney", "InAmount", "InMoney", "EndAmount", "EndUnitPrice", "EndMoney"},
-            {"出库数量", "出库金额", "退回数量", "退回金额", "实出数量", "单价", "实出金额"});
+    columns(r, false, issueValues);
     r.infoKeys = texts({"client", "warehouse", "item", "handler"});
     out << r;
 
@@ -178,7 +187,7 @@ QVector<MovementReport> buildReports() {
     const MovementFilter inWarehouse = filter("in-warehouse", "调入仓库", "cbbCKMC", "cbbCKID",
                                               kWarehouseList, "<--全部仓库-->", " and InWarehouseID = ?");
     r.filters = {outWarehouse, inWarehouse};
-    columns(r, true, {"EndAmount", "EndUnitPrice", "EndMoney"}, {"调拔数量", "单价", "调拔金额"});
+    columns(r, true, transferValues);
     r.infoKeys = texts({"out-warehouse", "in-warehouse"});
     out << r;
 
@@ -192,7 +201,7 @@ QVector<MovementReport> buildReports() {
                    grouping("in-warehouse", "按调入仓库汇总", "InWarehouseID", NameLookup::Warehouse)},
                   "按经办人汇总");
     r.defaultGrouping = 1;
-    columns(r, false, {"EndAmount", "EndUnitPrice", "EndMoney"}, {"调拔数量", "单价", "调拔金额"});
+    columns(r, false, transferValues);
     r.infoKeys = texts({"warehouse", "item", "handler"});
     out << r;
 
@@ -200,8 +209,7 @@ QVector<MovementReport> buildReports() {
     r = base("assembly-detail", "组装拆卸明细表", "frmZzcxtj", "ZzcxList", "日期从", {"*008", "*010"},
              MovementNet::SidesOnly, false, "zzcx3", "组装拆卸明细表打印预览");
     r.filters = {kindFilter(), warehouseFilter()};
-    columns(r, true, {"InAmount", "InUnitPrice", "InMoney", "OutAmount", "OutUnitPrice", "OutMoney"},
-            {"入库数量", "入库单价", "入库金额", "出库数量", "出库单价", "出库金额"});
+    columns(r, true, assemblyValues);
     r.infoLead = QStringLiteral("kind");
     r.infoKeys = texts({"warehouse"});
     out << r;
@@ -214,8 +222,7 @@ QVector<MovementReport> buildReports() {
                              grouping("warehouse", "按仓库汇总", "WarehouseID", NameLookup::Warehouse)},
                             "按经办人汇总");
     r.defaultGrouping = 1;
-    columns(r, false, {"InAmount", "InUnitPrice", "InMoney", "OutAmount", "OutUnitPrice", "OutMoney"},
-            {"入库数量", "入库单价", "入库金额", "出库数量", "出库单价", "出库金额"});
+    columns(r, false, assemblyValues);
     r.infoLead = QStringLiteral("kind");
     r.infoKeys = texts({"warehouse", "item", "handler"});
     out << r;

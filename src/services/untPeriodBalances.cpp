@@ -165,15 +165,25 @@ int PeriodBalances::lastClosedMonth() const {
 void PeriodBalances::recordPosting(const QString &warehouseId, const QString &stuffId,
                                    const QString &categoryId, const QString &code, bool increase,
                                    const QDateTime &date, double amount, double money) {
+    const int last = beginPostings();
+    correctClosings(warehouseId, stuffId, categoryId, code, increase, date, amount, money, last);
+}
+
+int PeriodBalances::beginPostings() {
     takeLock(m_db, false);
-    const int last = lastClosedMonth();
+    return lastClosedMonth();
+}
+
+void PeriodBalances::correctClosings(const QString &warehouseId, const QString &stuffId,
+                                     const QString &categoryId, const QString &code, bool increase,
+                                     const QDateTime &date, double amount, double money, int lastClosed) {
     const int month = MonthNumber(date.date());
-    if (last < 0 || month > last)
+    if (lastClosed < 0 || month > lastClosed)
         return; // closing that month later reads the ledger row
     const int first = firstClosedMonth();
     if (month < first)
         openMonthsBefore(month, first);
-    m_db.run(m_db.cachedQuery(fillKeyMonthsSql()), {month, last, warehouseId, stuffId, categoryId});
+    m_db.run(m_db.cachedQuery(fillKeyMonthsSql()), {month, lastClosed, warehouseId, stuffId, categoryId});
     const double signedAmount = increase ? amount : -amount;
     const double signedMoney = increase ? money : -money;
     QVariantList values{signedAmount, signedMoney, month, signedAmount, month, signedMoney, date, date};

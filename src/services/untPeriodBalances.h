@@ -47,6 +47,14 @@ public:
                        const QString &code, bool increase, const QDateTime &date, double amount,
                        double money);
 
+    // The same in two steps, for many postings of one transaction: beginPostings() takes the lock
+    // and returns the last closed month (-1: none); a posting dated in a month up to it then needs
+    // correctClosings() with that month.
+    int beginPostings();
+    void correctClosings(const QString &warehouseId, const QString &stuffId, const QString &categoryId,
+                         const QString &code, bool increase, const QDateTime &date, double amount,
+                         double money, int lastClosed);
+
     // Called in the transaction that changed the opening stock rows of the pair, after the change.
     void recordOpeningStock(const QString &warehouseId, const QString &stuffId);
 

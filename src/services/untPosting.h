@@ -3,10 +3,21 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QVector>
 
 #include "untPeriodBalances.h"
 
 class Database;
+
+// One stock movement as the posting routine takes it (values as decimal text).
+struct StockMovement {
+    QString warehouseId;
+    QString code;
+    QString stuffId;
+    QString amountText;
+    QString moneyText;
+    QDateTime date;
+};
 
 // The only writer of the stock ledger (WlAnalyzer) and the stock balance (WlKcl).
 //
@@ -26,6 +37,12 @@ public:
     void post(const QString &warehouseId, const QString &code, const QString &stuffId,
               const QString &amountText, const QString &moneyText, const QDateTime &date);
 
+    // Records the movements as if each were posted in turn, with a few set-based statements per
+    // table instead of several per movement (a document's lines). Balance rows are written in one
+    // fixed order (warehouse, item), so that two postings never wait for each other crosswise.
+    // Every value is checked before anything is written.
+    void post(const QVector<StockMovement> &movements);
+
     // Adds the values to the balance row of (warehouse, item), refreshing its item name, unit and
     // specs; UnitPrice becomes 0; a new row takes the item's current category.
     void balance(const QString &warehouseId, const QString &stuffId, const QString &amountText,
@@ -39,10 +56,12 @@ public:
     Direction direction(const QString &code);
 
 private:
-    void writeBalance(const QString &warehouseId, const QString &stuffId, double amount, double money);
-    // Returns the category the ledger row carries.
-    QString writeLedger(const QString &warehouseId, const QString &code, const QString &stuffId,
-                        double amount, double money, const QDateTime &date);
+    struct Signed; // a movement with its parsed, signed values
+    void writeBalances(const QVector<Signed> &rows);
+    void writeLedgers(const QVector<Signed> &rows);
+    void recordClosings(const QVector<Signed> &rows);
+    // The category the ledger row of the movement's key carries.
+    QString ledgerCategory(const StockMovement &m);
 
     Database &m_db;
     PeriodBalances m_periods;

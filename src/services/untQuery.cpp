@@ -51,13 +51,10 @@ SqlFragment operator+(SqlFragment left, const QString &right) {
 SqlFragment InListFragment(const QStringList &values) {
     if (values.isEmpty())
         return {QStringLiteral("(NULL)"), {}};
-    QStringList marks;
     QVariantList bound;
-    for (const QString &v : values) {
-        marks << QStringLiteral("?");
+    for (const QString &v : values)
         bound << v;
-    }
-    return {QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')'), bound};
+    return {QLatin1Char('(') + PlaceholderList(int(values.size())) + QLatin1Char(')'), bound};
 }
 
 QSqlQuery NewQuery() {

@@ -7,6 +7,8 @@
 
 #include <QSqlRecord>
 
+#include <algorithm>
+
 StockReportError::StockReportError(const QString &message)
     : std::runtime_error(message.toStdString()), m_message(message) {}
 

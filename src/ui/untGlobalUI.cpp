@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -52,13 +53,15 @@ struct Category {
     QString name;
 };
 
-QList<Category> childCategories(Database &db, const QString &listCode, const QString &parent) {
+// Every category of the list, grouped by parent (compared without regard to case, as the column
+// compares), each group in code order: one statement for the whole tree.
+QHash<QString, QList<Category>> categoriesByParent(Database &db, const QString &listCode) {
     QSqlQuery q = db.exec(
-        QStringLiteral("select ID, [Name], Parent from CodeTree where [Code] = ? and Parent = ? order by ID"),
-        {listCode, parent});
-    QList<Category> out;
+        QStringLiteral("select ID, [Name], Parent from CodeTree where [Code] = ? order by ID"), {listCode});
+    QHash<QString, QList<Category>> out;
     while (q.next())
-        out.append({q.value(0).toString(), q.value(1).toString()});
+        if (!q.value(2).isNull()) // a row without parent is under no node
+            out[q.value(2).toString().toLower()].append({q.value(0).toString(), q.value(1).toString()});
     return out;
 }
 
@@ -141,12 +144,13 @@ void FillCategoryTree(QTreeWidget *tree, const QString &rootParent, bool showCod
 
     // Level by level, as the rows are stored; a code already placed is not placed again, so a
     // category that names itself or a descendant as its parent cannot make the walk endless.
+    const QHash<QString, QList<Category>> children = categoriesByParent(db, listCode);
     QSet<QString> placed;
     QList<std::pair<QTreeWidgetItem *, QString>> level{{root, rootParent}};
     while (!level.isEmpty()) {
         QList<std::pair<QTreeWidgetItem *, QString>> next;
         for (const auto &[node, key] : level) {
-            for (const Category &c : childCategories(db, listCode, key)) {
+            for (const Category &c : children.value(key.toLower())) {
                 if (placed.contains(c.id.toUpper()))
                     continue;
                 placed.insert(c.id.toUpper());

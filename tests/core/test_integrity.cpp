@@ -4,6 +4,7 @@
 #include "untPeriodBalances.h"
 #include "untPosting.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -120,6 +121,7 @@ struct Damage {
     const char *name;
     std::function<void(Database &)> plant;
     const char *expected; // a text the report must contain
+    bool inDocuments;     // a problem of the documents themselves, which a rebuild does not mend
 };
 
 TEST_P(IntegrityTest, EveryKindOfDamageIsReportedAndRebuildRepairsTheDerivedData) {
@@ -129,66 +131,75 @@ TEST_P(IntegrityTest, EveryKindOfDamageIsReportedAndRebuildRepairsTheDerivedData
              db.exec(QStringLiteral(
                  "update WlKcl set [Amount] = 99 where WarehouseID = '01' and StuffID = 'A1'"));
          },
-         "库存余额 仓库 01 物品 A1: 记录为 数量 99"},
+         "库存余额 仓库 01 物品 A1: 记录为 数量 99", false},
         {"ledger row deleted",
          [](Database &db) { db.exec(QStringLiteral("delete from WlAnalyzer where [Code] = '*006'")); },
-         "库存流水 仓库 02 代码 *006"},
+         "库存流水 仓库 02 代码 *006", false},
         {"closing changed",
          [](Database &db) {
              db.exec(QStringLiteral("update WlQmye set [Money] = [Money] + 1 where StuffID = 'B2'"));
          },
-         "月结余额 仓库 01 物品 B2 类别 02"},
+         "月结余额 仓库 01 物品 B2 类别 02", false},
         {"closing movement changed",
          [](Database &db) {
              db.exec(QStringLiteral("update WlQmye set Amount001 = Amount001 + 1 where StuffID = 'A1' "
                                     "and Amount001 is not null"));
          },
-         "月结余额 仓库 01 物品 A1 类别 01 月份 2024-01 (按单据及期初库存): Amount001 记录为 11, 应为 10"},
+         "月结余额 仓库 01 物品 A1 类别 01 月份 2024-01 (按单据及期初库存): Amount001 记录为 11, 应为 10",
+         false},
         {"closing without its opening stock",
          [](Database &db) {
              db.exec(
                  QStringLiteral("update WlQmye set OpenAmount = null, OpenMoney = null where StuffID = 'A1' "
                                 "and Opening = 1"));
          },
-         "OpenAmount 记录为 0, 应为 5"},
+         "OpenAmount 记录为 0, 应为 5", false},
         {"line without header",
          [](Database &db) {
              db.exec(QStringLiteral("insert into WlckList (ID, StuffID, [Amount], [Code], WarehouseID) "
                                     "values ('CK9', 'A1', 1, '*003', '01')"));
          },
-         "单号 CK9 的 1 行明细没有单据头"},
+         "单号 CK9 的 1 行明细没有单据头", true},
         {"duplicate number",
          [](Database &db) {
              db.exec(QStringLiteral("drop index ux_wlckmaster_id"));
              db.exec(QStringLiteral(
                  "insert into WlckMaster (ID, [Code], WarehouseID) values ('CK1', '*003', '01')"));
          },
-         "单号 CK1 出现 2 次"},
+         "单号 CK1 出现 2 次", true},
         {"line warehouse differs",
          [](Database &db) {
              db.exec(QStringLiteral("update WlrkList set WarehouseID = '02' where StuffID = 'B2' "
                                     "and ID = 'RK1'"));
          },
-         "入库单据 RK1 的明细(物品 B2)仓库与单据头不一致"},
+         "入库单据 RK1 的明细(物品 B2)仓库与单据头不一致", true},
         {"transfer line date differs",
          [](Database &db) {
              db.exec(QStringLiteral("update WltpList set [Date] = ?"),
                      {QDateTime(QDate(2024, 5, 1), QTime(0, 0))});
          },
-         "调拨单 TP1 的明细(物品 A1)日期与单据头不一致"},
+         "调拨单 TP1 的明细(物品 A1)日期与单据头不一致", true},
         {"unknown code",
          [](Database &db) {
              db.exec(QStringLiteral("update ZzcxList set [Code] = '*077' where [Code] = '*008'"));
          },
-         "表 ZzcxList 中的出入库代码 *077 不在"},
+         "表 ZzcxList 中的出入库代码 *077 不在", true},
     };
     for (const Damage &d : damages) {
         SCOPED_TRACE(d.name);
         Transaction tx(db());
         d.plant(db());
-        const QStringList found = check();
-        EXPECT_TRUE(found.join(QLatin1Char('\n')).contains(QString::fromUtf8(d.expected)))
-            << found.join(QLatin1Char('\n')).toStdString();
+        const IntegrityReport report = CheckIntegrity(db());
+        const QString expected = QString::fromUtf8(d.expected);
+        const auto named = [&](const QStringList &lines) {
+            return std::any_of(lines.begin(), lines.end(),
+                               [&](const QString &line) { return line.contains(expected); });
+        };
+        EXPECT_TRUE(named(report.differences)) << report.differences.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(named(report.documentProblems), d.inDocuments);
+        if (!d.inDocuments)
+            EXPECT_TRUE(report.documentProblems.isEmpty())
+                << report.documentProblems.join(QLatin1Char('\n')).toStdString();
         tx.rollback();
     }
 
@@ -215,8 +226,8 @@ TEST_P(IntegrityTest, EveryKindOfDamageIsReportedAndRebuildRepairsTheDerivedData
 TEST_P(IntegrityTest, FailedRebuildLeavesEverythingAsItWas) {
     db().exec(QStringLiteral("update WlKcl set [Amount] = 99"));
     const int ledgerRows = db().scalar(QStringLiteral("select count(*) from WlAnalyzer")).toInt();
-    // the closings cannot be dropped: the rebuild fails after it has emptied balance and ledger
-    db().exec(QStringLiteral("drop table WlQmye"));
+    // the postings read the items: the rebuild fails after it has emptied balance and ledger
+    db().exec(QStringLiteral("drop table Stuff"));
     const MaintenanceResult result = RebuildStockFromDocuments(db());
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.error.isEmpty());

@@ -1,3 +1,4 @@
+#include "ProgramRun.h"
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
 #include "untDBInit.h"
@@ -42,19 +43,7 @@ protected:
     // Runs the program on this directory with the arguments, the standard input and extra environment.
     std::pair<int, QString> runProgram(const QStringList &arguments, const QByteArray &input = {},
                                        const QStringList &environment = {}) const {
-        QProcess p;
-        p.setProgram(QStringLiteral(WARV_EXE));
-        p.setArguments(QStringList{QStringLiteral("--home"), m_home.path()} + arguments);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("WARV_DB_PASSWORD"));
-        for (const QString &assignment : environment)
-            env.insert(assignment.section(QLatin1Char('='), 0, 0), assignment.section(QLatin1Char('='), 1));
-        p.setProcessEnvironment(env);
-        p.start();
-        p.write(input);
-        p.closeWriteChannel();
-        p.waitForFinished(60000);
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError())};
+        return RunProgram(m_home.path(), arguments, input, environment);
     }
 
     QTemporaryDir m_home;
@@ -378,84 +367,6 @@ TEST_F(StartupTest, ScriptedInstallCreatesTheServerDatabase) {
 
     auto admin = Database::open(postgresSpec(QStringLiteral("postgres")), QStringLiteral("cleanup"));
     admin->exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name));
-}
-
-TEST_F(StartupTest, CheckCommandNamesDamageAndRebuildRepairsIt) {
-    ASSERT_EQ(runProgram({QStringLiteral("--link"), QStringLiteral("sqlite")}).first, 0);
-    ASSERT_EQ(runProgram({QStringLiteral("--init"), QStringLiteral("--admin-password"), QStringLiteral("pw")})
-                  .first,
-              0);
-    EXPECT_EQ(runProgram({QStringLiteral("check")}).first, 0);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damage"));
-        db.setDatabaseName(file(QStringLiteral("Data/WARV.DB3")));
-        ASSERT_TRUE(db.open());
-        QSqlQuery(db).exec(QStringLiteral("insert into WlKcl (WarehouseID, StuffID, [Amount], [Money]) "
-                                          "values ('01', 'X1', 5, 1)"));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("damage"));
-    const auto [failed, report] = runProgram({QStringLiteral("check")});
-    EXPECT_NE(failed, 0);
-    EXPECT_TRUE(report.contains(QStringLiteral("库存余额 仓库 01 物品 X1"))) << report.toStdString();
-    EXPECT_EQ(runProgram({QStringLiteral("rebuild")}).first, 0);
-    EXPECT_EQ(runProgram({QStringLiteral("check")}).first, 0);
-    EXPECT_NE(runProgram({QStringLiteral("--home"), m_home.path() + QStringLiteral("/none"),
-                          QStringLiteral("check")})
-                  .first,
-              0);
-}
-
-TEST_F(StartupTest, RestoreCommandBringsBackABackupAndRefusesADamagedFile) {
-    ASSERT_EQ(runProgram({QStringLiteral("--link"), QStringLiteral("sqlite")}).first, 0);
-    ASSERT_EQ(runProgram({QStringLiteral("--init"), QStringLiteral("--admin-password"), QStringLiteral("pw"),
-                          QStringLiteral("--company"), QStringLiteral("备份前")})
-                  .first,
-              0);
-    const auto company = [this] {
-        QString name;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
-            db.setDatabaseName(file(QStringLiteral("Data/WARV.DB3")));
-            db.open();
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("select CorpName from Corp")) && q.next())
-                name = q.value(0).toString();
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
-        return name;
-    };
-    const auto rename = [this](const QString &name) {
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("edit"));
-            db.setDatabaseName(file(QStringLiteral("Data/WARV.DB3")));
-            db.open();
-            QSqlQuery(db).exec(QStringLiteral("update Corp set CorpName = '%1'").arg(name));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("edit"));
-    };
-    const QString archive = file(QStringLiteral("saved.ab3"));
-    auto [rc, out] = runProgram({QStringLiteral("backup"), QStringLiteral("--out"), archive});
-    ASSERT_EQ(rc, 0) << out.toStdString();
-    ASSERT_TRUE(QFileInfo(archive).isFile());
-
-    rename(QStringLiteral("备份后"));
-    std::tie(rc, out) = runProgram({QStringLiteral("restore"), archive});
-    EXPECT_EQ(rc, 0) << out.toStdString();
-    EXPECT_EQ(company(), QStringLiteral("备份前"));
-
-    rename(QStringLiteral("改过"));
-    const QString damaged = file(QStringLiteral("damaged.ab3"));
-    QFile f(damaged);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(4096, 'x'));
-    f.close();
-    for (const QString &bad : {damaged, file(QStringLiteral("none.ab3"))}) {
-        std::tie(rc, out) = runProgram({QStringLiteral("restore"), bad});
-        EXPECT_NE(rc, 0) << bad.toStdString();
-        EXPECT_TRUE(out.contains(QStringLiteral("恢复失败"))) << out.toStdString();
-        EXPECT_EQ(company(), QStringLiteral("改过"));
-    }
-    EXPECT_NE(runProgram({QStringLiteral("restore")}).first, 0);
 }
 
 } // namespace

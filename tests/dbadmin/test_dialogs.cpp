@@ -6,6 +6,8 @@
 #include "untMDBWH.h"
 #include "untMSSQLWH.h"
 #include "untMainWindow.h"
+#include "untMaintenanceLock.h"
+#include "untPosting.h"
 #include "untRecords.h"
 #include "untSchema.h"
 #include "untScreenRegistry.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -483,6 +486,156 @@ TEST_P(MaintenanceDialogTest, OpenScreensAreClosedBeforeTheDataChange) {
     EXPECT_TRUE(main.findChild<QTimer *>(QStringLiteral("NowTimer"))->isActive());
     UnregisterScreen(QStringLiteral("acCk"));
     OperatorInfo() = TOperatorInfo();
+}
+
+// A receipt of 10 A1 into warehouse 001, stored and posted as the editor does.
+void storeReceipt(Database &db) {
+    const QDateTime date(QDate(2024, 3, 5), QTime(0, 0));
+    db.exec(QStringLiteral("insert into Stuff (ID, Name, LbID) values ('A1', ?, '01')"),
+            {QStringLiteral("螺丝")});
+    db.exec(QStringLiteral("insert into WlrkMaster (ID, [Code], [Date], WarehouseID, SupplierID) "
+                           "values ('RK1', '*001', ?, '001', 'S1')"),
+            {date});
+    db.exec(
+        QStringLiteral("insert into WlrkList (ID, StuffID, [Amount], [Money], [Date], [Code], WarehouseID, "
+                       "SupplierID) values ('RK1', 'A1', 10, 100, ?, '*001', '001', 'S1')"),
+        {date});
+    StockPosting(db).post(QStringLiteral("001"), QStringLiteral("*001"), QStringLiteral("A1"),
+                          QStringLiteral("10"), QStringLiteral("100"), date);
+}
+
+TEST_P(MaintenanceDialogTest, CheckListsEveryDifferenceAndRebuildMendsOnlyTheStockData) {
+    storeReceipt(shared());
+    int furthest = 0;
+    QObject::connect(base()->ProgressBar1, &QProgressBar::valueChanged,
+                     [&](int value) { furthest = std::max(furthest, value); });
+    const auto check = [&] {
+        testMessages().clear();
+        base()->btnCheck->click();
+        EXPECT_EQ(testMessages().shown().size(), 1);
+        EXPECT_TRUE(base()->ProgressBar1->isHidden());
+        EXPECT_FALSE(base()->mmoCheck->isHidden());
+        return testMessages().shown().isEmpty() ? MessageRequest{} : testMessages().shown().last();
+    };
+    const auto balance = [&] {
+        return shared().scalar(QStringLiteral("select [Amount] from WlKcl where StuffID = 'A1'")).toDouble();
+    };
+    const QString wrongBalance = QStringLiteral("库存余额 仓库 001 物品 A1: 记录为 数量 7");
+    const QString orphan = QStringLiteral("单号 CK9 的 1 行明细没有单据头");
+
+    EXPECT_TRUE(base()->mmoCheck->isHidden());
+    MessageRequest shown = check();
+    EXPECT_EQ(shown.text, QStringLiteral("检查完毕,未发现不一致!"));
+    EXPECT_EQ(furthest, 1000);
+
+    // Only the derived data differ: the list names them, the message points at the rebuild.
+    shared().exec(QStringLiteral("update WlKcl set [Amount] = 7"));
+    shown = check();
+    EXPECT_EQ(shown.icon, MsgIcon::Information);
+    EXPECT_TRUE(shown.text.contains(QStringLiteral("可点击\"重建库存\""))) << shown.text.toStdString();
+    EXPECT_TRUE(base()->mmoCheck->toPlainText().contains(wrongBalance));
+
+    // The rebuild asks first; No writes nothing.
+    testMessages().clear();
+    testMessages().script({mbNo});
+    base()->btnRebuild->click();
+    EXPECT_EQ(testMessages().lastCaption(), QStringLiteral("重建库存"));
+    EXPECT_EQ(testMessages().shown().last().defaultButton, mbNo);
+    EXPECT_DOUBLE_EQ(balance(), 7);
+
+    // A line without a header besides: named as a problem of the documents, which the rebuild
+    // leaves for a person, while it mends the balance.
+    shared().exec(QStringLiteral("insert into WlckList (ID, StuffID, [Amount], [Code], WarehouseID) "
+                                 "values ('CK9', 'A1', 1, '*003', '001')"));
+    shown = check();
+    EXPECT_EQ(shown.icon, MsgIcon::Warning);
+    EXPECT_TRUE(shown.text.contains(QStringLiteral("其中 1 处是单据本身的问题"))) << shown.text.toStdString();
+    EXPECT_TRUE(shown.text.contains(QStringLiteral("其余 1 处库存数据"))) << shown.text.toStdString();
+    const QString listed = base()->mmoCheck->toPlainText();
+    EXPECT_TRUE(listed.contains(orphan) && listed.contains(wrongBalance)) << listed.toStdString();
+
+    testMessages().clear();
+    testMessages().script({mbYes});
+    furthest = 0;
+    base()->btnRebuild->click();
+    EXPECT_TRUE(testMessages().lastText().startsWith(QStringLiteral("重建库存成功!")))
+        << testMessages().lastText().toStdString();
+    EXPECT_EQ(furthest, 1000);
+    EXPECT_DOUBLE_EQ(balance(), 10);
+    shown = check();
+    EXPECT_EQ(shown.icon, MsgIcon::Warning);
+    EXPECT_TRUE(base()->mmoCheck->toPlainText().contains(orphan));
+    EXPECT_FALSE(base()->mmoCheck->toPlainText().contains(QStringLiteral("库存余额")));
+
+    // A rebuild that fails keeps everything (the postings read the items, which are gone).
+    shared().exec(QStringLiteral("update WlKcl set [Amount] = 7"));
+    shared().exec(QStringLiteral("drop table Stuff"));
+    testMessages().clear();
+    testMessages().script({mbYes});
+    base()->btnRebuild->click();
+    EXPECT_TRUE(testMessages().lastText().startsWith(QStringLiteral("重建库存失败!数据库未作改动。")));
+    EXPECT_DOUBLE_EQ(balance(), 7);
+}
+
+// While another process restores, no action of the dialog runs; while another process maintains
+// the database, the dialog does not restore.
+TEST_P(MaintenanceDialogTest, NoActionRunsBesideAnotherProcesssRestore) {
+    storeReceipt(shared());
+    const QString name = m_home.filePath(QStringLiteral("Backup/before"));
+    files() = {name};
+    testMessages().script({mbYes});
+    base()->BitBtn1->click();
+    ASSERT_EQ(testMessages().lastText(), QStringLiteral("备份成功!"));
+    shared().exec(QStringLiteral("update WlKcl set [Amount] = 7"));
+    const QStringList before = tableContents(shared());
+    const ConnectionSpec database = TfrmDM::BuildConnectionSpec();
+    const QString busy = QStringLiteral("另一个程序正在恢复数据库, 请等恢复完成后再试");
+    {
+        const MaintenanceLock restoring(database, MaintenanceLock::Mode::Exclusive);
+        ASSERT_TRUE(restoring.held()) << restoring.error().toStdString();
+        const QString restoreRefused = MaintenanceLock(database, MaintenanceLock::Mode::Exclusive).error();
+        EXPECT_TRUE(restoreRefused.contains(QStringLiteral("现在不能恢复")));
+        const QString other = m_home.filePath(QStringLiteral("Backup/other"));
+        const struct {
+            QPushButton *button;
+            QStringList files;
+        } actions[] = {{base()->BitBtn1, {other}},
+                       {base()->BitBtn3, {}},
+                       {base()->btnCheck, {}},
+                       {base()->btnRebuild, {}},
+                       {base()->BitBtn2, {name + extension()}}};
+        for (const auto &action : actions) {
+            SCOPED_TRACE(action.button->objectName().toStdString());
+            files() = action.files;
+            testMessages().clear();
+            testMessages().script({mbYes});
+            action.button->click();
+            EXPECT_EQ(testMessages().shown().last().icon, MsgIcon::Warning);
+            EXPECT_EQ(testMessages().lastText(), action.button == base()->BitBtn2 ? restoreRefused : busy);
+            EXPECT_TRUE(base()->ProgressBar1->isHidden());
+        }
+        EXPECT_FALSE(QFileInfo::exists(other + extension()));
+        EXPECT_TRUE(base()->mmoCheck->isHidden());
+        EXPECT_EQ(tableContents(shared()), before);
+    }
+    {
+        const MaintenanceLock checking(database, MaintenanceLock::Mode::Shared);
+        files() = {name + extension()};
+        testMessages().clear();
+        testMessages().script({mbYes});
+        base()->BitBtn2->click();
+        EXPECT_TRUE(testMessages().lastText().contains(QStringLiteral("现在不能恢复")))
+            << testMessages().lastText().toStdString();
+        EXPECT_EQ(tableContents(shared()), before);
+    }
+    // Each action lets the lock go when it ends.
+    files() = {name + extension()};
+    testMessages().clear();
+    testMessages().script({mbYes});
+    base()->BitBtn2->click();
+    EXPECT_TRUE(testMessages().lastText().startsWith(QStringLiteral("恢复成功!")));
+    EXPECT_TRUE(MaintenanceLock(database, MaintenanceLock::Mode::Exclusive).held());
+    EXPECT_NE(tableContents(shared()), before);
 }
 
 WARV_INSTANTIATE_BACKENDS(MaintenanceDialogTest);

@@ -434,6 +434,33 @@ TEST_P(DocumentMembersTest, AFailedOpeningStockSaveLeavesTheDatabaseAsItWas) {
     EXPECT_DOUBLE_EQ(balance("01", "A1"), 4);
 }
 
+// Another workstation saves the opening stock of a pair after this dialog loaded it: this dialog's
+// save is refused instead of moving the balance by a difference to what is no longer stored.
+TEST_P(DocumentMembersTest, OpeningStockChangedElsewhereSinceTheDialogOpenedIsNotSavedOverIt) {
+    stock("01", "A1", 4);
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "cleared here" : "changed here");
+        TfrmKccsh dlg;
+        dlg.show();
+        ASSERT_TRUE(dlg.AQryMaster->locate(QStringLiteral("WarehouseID;StuffID"),
+                                           {QStringLiteral("01"), QStringLiteral("A1")}));
+        dlg.AQryMaster->edit();
+        dlg.AQryMaster->setValue(QStringLiteral("Amount"), removed ? QVariant() : QVariant(9));
+        dlg.AQryMaster->post();
+        Transaction other(db()); // the other workstation's save, undone after the case
+        exec("update WlKcCsh set [Amount] = 6 where StuffID = 'A1'");
+        StockPosting(db()).balance(QStringLiteral("01"), QStringLiteral("A1"), QStringLiteral("2"),
+                                   QStringLiteral("0"));
+        const QString before = fullSnapshot();
+        testMessages().clear();
+        EXPECT_FALSE(dlg.Save());
+        EXPECT_EQ(testMessages().lastText().toStdString(), "保存失败!");
+        EXPECT_EQ(fullSnapshot(), before);
+        expectStockInvariant();
+        other.rollback();
+    }
+}
+
 // ---- Printing -------------------------------------------------------------------------------------------
 
 TEST_P(DocumentMembersTest, EveryNewDocumentPrintsToThePreviewAndToPdf) {

@@ -454,6 +454,106 @@ TEST_P(DocumentsTest, TwoSavesCannotBothTakeTheLastUnits) {
     EXPECT_DOUBLE_EQ(balance("01", "A1"), 0);
 }
 
+// Another workstation changes (or deletes) a document after this editor loaded it: this editor's
+// save and delete are refused, because their reversal would take back what is no longer stored.
+TEST_P(DocumentsTest, ADocumentChangedElsewhereSinceItWasOpenedIsNeitherSavedNorDeletedOverIt) {
+    const QString number = savedIssue("01", {{"A1", 4}, {"A2", 1}});
+    struct Elsewhere {
+        const char *name;
+        std::function<void()> change;
+    };
+    const QDateTime date(QDate(2024, 3, 15), QTime(0, 0));
+    const std::vector<Elsewhere> changes = {
+        {"quantity changed",
+         [&] {
+             db().exec(QStringLiteral(
+                           "update WlckList set [Amount] = [Amount] + 2 where ID = ? and StuffID = 'A1'"),
+                       {number});
+             StockPosting(db()).post(QStringLiteral("01"), QStringLiteral("*003"), QStringLiteral("A1"),
+                                     QStringLiteral("2"), QStringLiteral("0"), date);
+         }},
+        {"line removed",
+         [&] {
+             db().exec(QStringLiteral("delete from WlckList where ID = ? and StuffID = 'A2'"), {number});
+             StockPosting(db()).post(QStringLiteral("01"), QStringLiteral("*003"), QStringLiteral("A2"),
+                                     QStringLiteral("-1"), QStringLiteral("0"), date);
+         }},
+    };
+    for (const Elsewhere &elsewhere : changes) {
+        for (const bool remove : {false, true}) {
+            SCOPED_TRACE(std::string(elsewhere.name) +
+                         (remove ? ", then deleted here" : ", then saved here"));
+            TfrmDocEdit *doc = stored<TfrmCkList>(number, TfrmEditorBase::omEdit);
+            Transaction other(db()); // undone after the case
+            elsewhere.change();
+            const QString before = snapshot();
+            testMessages().clear();
+            if (remove) {
+                testMessages().script({mbYes});
+                action(doc, "btnDel")->trigger();
+                EXPECT_EQ(testMessages().lastText(), text("删除数据失败"));
+                QFile log(home.filePath(QStringLiteral("log.txt"))); // with the reason
+                ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(QString::fromUtf8(log.readAll()).contains(text("已被其他用户修改或删除")));
+            } else {
+                doc->AQryList->first();
+                doc->AQryList->edit();
+                doc->AQryList->setValue(QStringLiteral("Amount"), 3);
+                EXPECT_FALSE(save(doc));
+                EXPECT_EQ(testMessages().lastText(), text("保存数据失败!"));
+            }
+            EXPECT_EQ(snapshot(), before);
+            expectStockInvariant();
+            for (TfrmBase *s : TfrmBase::openScreens())
+                delete s;
+            settle();
+            other.rollback();
+        }
+    }
+    // Unchanged elsewhere, the same editor saves.
+    TfrmDocEdit *doc = stored<TfrmCkList>(number, TfrmEditorBase::omEdit);
+    doc->AQryList->first();
+    doc->AQryList->edit();
+    doc->AQryList->setValue(QStringLiteral("Amount"), 3);
+    EXPECT_TRUE(save(doc)) << testMessages().lastText().toStdString();
+    EXPECT_DOUBLE_EQ(balance("01", "A1"), -3);
+    expectStockInvariant();
+}
+
+// Two saves that post the same items in opposite orders (in two warehouses, so that the stock rows
+// differ, while the items' own rows are shared) both go through: the item locks order them.
+TEST_P(DocumentsTest, SavesPostingTheSameItemsInOppositeOrdersDoNotDeadlock) {
+    if (!isPostgres())
+        GTEST_SKIP() << "several workstations share the server back-end";
+    std::atomic<int> failures{0};
+    auto workstation = [&](int n) {
+        std::unique_ptr<Database> own = testDb().openAnother(QStringLiteral("order%1").arg(n));
+        try {
+            Transaction tx(*own);
+            const QStringList items = n == 1 ? QStringList{QStringLiteral("A1"), QStringLiteral("A2")}
+                                             : QStringList{QStringLiteral("A2"), QStringLiteral("A1")};
+            LockItemsForPosting(*own, items);
+            StockPosting posting(*own);
+            for (const QString &item : items) {
+                own->exec(QStringLiteral("update Stuff set Sjrkdj = 1 where ID = ?"), {item});
+                std::this_thread::sleep_for(std::chrono::milliseconds(150)); // the other one is under way
+                posting.post(QStringLiteral("0%1").arg(n), QStringLiteral("*001"), item, QStringLiteral("1"),
+                             QStringLiteral("1"), QDateTime(QDate(2024, 3, 15), {}));
+            }
+            tx.commit();
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what();
+            ++failures;
+        }
+        own->close();
+    };
+    std::thread first(workstation, 1), second(workstation, 2);
+    first.join();
+    second.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_DOUBLE_EQ(balance("01", "A1") + balance("02", "A2"), 2);
+}
+
 // ---- Lists and printing ---------------------------------------------------------------------------------
 
 TEST_P(DocumentsTest, ListsShowTheirOwnKindFilteredByDateWarehouseAndPartner) {

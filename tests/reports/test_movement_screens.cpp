@@ -1,4 +1,5 @@
 #include "MovementDocuments.h"
+#include "ReportScreenTest.h"
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
 #include "untCktj2.h"
@@ -23,18 +24,13 @@ QDateTime day(int y, int m, int d) {
     return QDateTime(QDate(y, m, d), QTime(0, 0));
 }
 
-class MovementScreenTest : public BackendTest {
+class MovementScreenTest : public ReportScreenTest {
 protected:
     void SetUp() override {
-        BackendTest::SetUp();
+        ReportScreenTest::SetUp();
         if (IsSkipped())
             return;
-        setPinnedNow(QDateTime(QDate(2024, 3, 20), QTime(9, 0)));
-        savedProgramDir = RunInfo().ProgramDir;
-        RunInfo().ProgramDir = QStringLiteral(WARV_PROGRAM_DIR);
-        ReloadSettings();
-        for (const char *sql :
-             {"insert into Ck (ID, Name) values ('001', '一号库')",
+        exec({"insert into Ck (ID, Name) values ('001', '一号库')",
               "insert into Ck (ID, Name) values ('002', '二号库')",
               "insert into CodeTree ([Code], ID, Name, Parent) values ('Wllb', '01', '五金', '--')",
               "insert into CodeTree ([Code], ID, Name, Parent) values ('Wllb', '02', '板材', '--')",
@@ -42,8 +38,7 @@ protected:
               "insert into Stuff (ID, Name, LbID, Unit) values ('B', '钢板', '02', '张')",
               "insert into Client (ID, [Type], Name) values ('S1', '供应商', '宏达')",
               "insert into Client (ID, [Type], Name) values ('C1', '客户', '远方')",
-              "insert into Employee (ID, Name) values ('E1', '张三')"})
-            db().exec(QString::fromUtf8(sql));
+              "insert into Employee (ID, Name) values ('E1', '张三')"});
         const QString rk = QStringLiteral("WlrkList");
         int n = 0;
         AddDocumentLine(db(), {rk, "*001", day(2024, 3, 2), "A", 10, 100, "001", "S1"}, ++n);
@@ -57,36 +52,6 @@ protected:
         AddDocumentLine(db(), {QStringLiteral("ZzcxList"), "*009", day(2024, 3, 6), "B", 2, 4, "001", ""},
                         ++n);
     }
-    void TearDown() override {
-        for (TfrmBase *s : TfrmBase::openScreens())
-            delete s;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        RunInfo().ProgramDir = savedProgramDir;
-        clearPinnedNow();
-        BackendTest::TearDown();
-    }
-    template <class T> T *open() {
-        auto *screen = new T;
-        screen->showScreen();
-        return screen;
-    }
-    static QStringList column(TfrmStockReportBase *s, const char *field) {
-        QStringList out;
-        const int c = s->grdMaster->columnIndex(QString::fromLatin1(field));
-        for (int r = 0; r < s->grdMaster->model()->rowCount(); ++r)
-            out << s->grdMaster->model()->displayText(r, c);
-        return out;
-    }
-    static QString footer(TfrmStockReportBase *s, const char *field) {
-        return s->grdMaster->footer()->cellText(s->grdMaster->columnIndex(QString::fromLatin1(field)));
-    }
-    static QAction *menuItem(QMenu *menu, const char *text) {
-        for (QAction *a : menu->actions())
-            if (a->text().trimmed() == QString::fromUtf8(text))
-                return a;
-        return nullptr;
-    }
-    QString savedProgramDir;
 };
 
 TEST_P(MovementScreenTest, ReceiptDetailShowsTheMonthFiltersAndPrints) {

@@ -114,6 +114,19 @@ TEST_P(ReportCommandTest, CsvShowsTheDisplayedTextsAndPdfUsesTheTemplate) {
     QFile file(pdf);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(5) == "%PDF-");
+
+    // The heading's period reads as on the screen, in the program's Chinese date format.
+    const QString crc = m_home.filePath(QStringLiteral("crc.pdf"));
+    ASSERT_EQ(run({QStringLiteral("balance-detail"), QStringLiteral("--from"), QStringLiteral("2024-03-01"),
+                   QStringLiteral("--to"), QStringLiteral("2024-03-31"), QStringLiteral("--format"),
+                   QStringLiteral("pdf"), QStringLiteral("--out"), crc})
+                  .status,
+              0);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {crc, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    EXPECT_TRUE(
+        QString::fromUtf8(text.readAllStandardOutput()).contains(QStringLiteral("日期:2024/3/1/2024/3/31")));
 }
 
 TEST_P(ReportCommandTest, MovementReportsWithFiltersAndGrouping) {

@@ -1,3 +1,4 @@
+#include "ReportScreenTest.h"
 #include "ScriptedMessages.h"
 #include "TestDatabase.h"
 #include "untDates.h"
@@ -5,6 +6,7 @@
 #include "untJxcMaster.h"
 #include "untKcdqb.h"
 #include "untKcl.h"
+#include "untPeriodBalances.h"
 #include "untPosting.h"
 #include "untRecords.h"
 #include "untReportPreview.h"
@@ -20,25 +22,19 @@
 
 namespace {
 
-class StockScreenTest : public BackendTest {
+class StockScreenTest : public ReportScreenTest {
 protected:
     void SetUp() override {
-        BackendTest::SetUp();
+        ReportScreenTest::SetUp();
         if (IsSkipped())
             return;
-        setPinnedNow(QDateTime(QDate(2024, 3, 20), QTime(9, 0)));
-        savedProgramDir = RunInfo().ProgramDir;
-        RunInfo().ProgramDir = QStringLiteral(WARV_PROGRAM_DIR);
-        ReloadSettings();
-        for (const char *sql :
-             {"insert into Ck (ID, Name) values ('001', '一号库')",
+        exec({"insert into Ck (ID, Name) values ('001', '一号库')",
               "insert into Ck (ID, Name) values ('002', '二号库')",
               "insert into CodeTree ([Code], ID, Name, Parent) values ('Wllb', '01', '五金', '--')",
               "insert into CodeTree ([Code], ID, Name, Parent) values ('Wllb', '0101', '螺丝', '01')",
               "insert into CodeTree ([Code], ID, Name, Parent) values ('Wllb', '02', '板材', '--')",
               "insert into Stuff (ID, Name, LbID, Kczx, Kcxx) values ('A', '螺钉', '0101', 100, 10)",
-              "insert into Stuff (ID, Name, LbID, Kcxx) values ('B', '钢板', '02', 10)"})
-            db().exec(QString::fromUtf8(sql));
+              "insert into Stuff (ID, Name, LbID, Kcxx) values ('B', '钢板', '02', 10)"});
         StockPosting p(db());
         p.post(QStringLiteral("002"), QStringLiteral("*001"), QStringLiteral("A"), QStringLiteral("150"),
                QStringLiteral("300"), QDateTime(QDate(2024, 2, 1), QTime(0, 0)));
@@ -47,27 +43,6 @@ protected:
         p.post(QStringLiteral("001"), QStringLiteral("*003"), QStringLiteral("B"), QStringLiteral("4"),
                QStringLiteral("20"), QDateTime(QDate(2024, 3, 20), QTime(0, 0)));
     }
-    void TearDown() override {
-        for (TfrmBase *s : TfrmBase::openScreens())
-            delete s;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        RunInfo().ProgramDir = savedProgramDir;
-        clearPinnedNow();
-        BackendTest::TearDown();
-    }
-    template <class T> T *open() {
-        auto *screen = new T;
-        screen->showScreen();
-        return screen;
-    }
-    static QStringList column(TfrmStockReportBase *s, const char *field) {
-        QStringList out;
-        const int c = s->grdMaster->columnIndex(QString::fromLatin1(field));
-        for (int r = 0; r < s->grdMaster->model()->rowCount(); ++r)
-            out << s->grdMaster->model()->displayText(r, c);
-        return out;
-    }
-    QString savedProgramDir;
 };
 
 TEST_P(StockScreenTest, StockOnHandFollowsWarehouseCategoryAndFindBox) {
@@ -152,6 +127,37 @@ TEST_P(StockScreenTest, InOutScreensComputeTheMonthAndPrintTheFilterLine) {
     summary->dtp2->setDate(QDate(2024, 2, 29));
     summary->btnOKClick();
     EXPECT_EQ(column(summary, "StuffID"), QStringList{QStringLiteral("A")});
+}
+
+// Dates typed at the ends of what the date boxes take: a period long after the last ledger row
+// opens with the stock as it stands (without closing every month up to it), one long before
+// opens empty.
+TEST_P(StockScreenTest, InOutPeriodsFarFromTheLedgerOpenWithTheRightBalances) {
+    TfrmJxcList *detail = open<TfrmJxcList>();
+    // Text typed into the box's editor, taken as the box takes it when the input is finished.
+    const auto type = [](QDateEdit *box, const QString &text) {
+        box->findChild<QLineEdit *>()->setText(text);
+        box->interpretText();
+    };
+    const QDate earliest = detail->dtp1->minimumDate();
+    const struct {
+        QDate from, to;
+        QStringList stuff, begin;
+    } cases[] = {
+        {detail->dtp1->maximumDate().addDays(-364), detail->dtp2->maximumDate(), {"B", "A"}, {"6", "150"}},
+        {earliest, earliest.addMonths(1), {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.from.toString(Qt::ISODate).toStdString());
+        type(detail->dtp1, c.from.toString(Qt::ISODate));
+        type(detail->dtp2, c.to.toString(Qt::ISODate));
+        ASSERT_EQ(detail->dtp1->date(), c.from);
+        ASSERT_EQ(detail->dtp2->date(), c.to);
+        detail->btnOKClick();
+        EXPECT_EQ(column(detail, "StuffID"), c.stuff);
+        EXPECT_EQ(column(detail, "BeginAmount"), c.begin);
+    }
+    EXPECT_LT(PeriodBalances(db()).lastClosedMonth(), MonthNumber(QDate(2025, 1, 1)));
 }
 
 WARV_INSTANTIATE_BACKENDS(StockScreenTest);

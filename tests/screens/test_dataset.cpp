@@ -354,6 +354,49 @@ TEST_P(DataSetTest, DateTimesRoundTripThroughTheDatabase) {
               QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123)));
 }
 
+// Whatever form a value comes in (a number, text, the stored date-time text or another), the
+// loaded row holds it as its field's type says; null stays null and empty text stays empty text.
+TEST_P(DataSetTest, LoadedValuesTakeTheTypeOfTheirField) {
+    db().exec(QStringLiteral("insert into Stuff (ID, Name) values ('A1', 'x')"));
+    const QDateTime morning(QDate(2024, 3, 5), QTime(8, 30));
+    struct Case {
+        const char *field; // a column of Stuff: the field's type comes from it
+        const char *expression;
+        QVariant expected;
+    } cases[] = {
+        {"Stop", "1", true},
+        {"Stop", "0", false},
+        {"Stop", "'1'", true},
+        {"Kczx", "3", 3.0},
+        {"Kczx", "1.5", 1.5},
+        {"Kczx", "'2.5'", 2.5},
+        {"Sjrksj", "'2024-03-05T08:30:00.000'", morning},
+        {"Sjrksj", "'2024-03-05 08:30:00'", morning},
+        {"Name", "'原料'", QStringLiteral("原料")},
+        {"Name", "''", QString(QLatin1String(""))},
+        {"Name", "null", QVariant()},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    // A bare date in a date-time column of the file (the server never sends date-times as text).
+    if (!isPostgres())
+        all.push_back({"Sjrksj", "'2024-03-05'", QDateTime(QDate(2024, 3, 5), QTime(0, 0))});
+    for (const Case &c : all) {
+        SCOPED_TRACE(std::string(c.field) + " = " + c.expression);
+        TDataSet ds;
+        ds.setSql(QStringLiteral("select ID, %1 as %2 from Stuff")
+                      .arg(QString::fromUtf8(c.expression), QLatin1String(c.field)));
+        ds.open();
+        const QVariant v = ds.value(QString::fromLatin1(c.field));
+        if (c.expected.isNull()) {
+            EXPECT_TRUE(v.isNull());
+            continue;
+        }
+        EXPECT_FALSE(v.isNull());
+        EXPECT_EQ(v.typeId(), c.expected.typeId());
+        EXPECT_EQ(v, c.expected);
+    }
+}
+
 WARV_INSTANTIATE_BACKENDS(DataSetTest);
 
 // ---- Behaviour that does not depend on the back-end (SQLite only) ---------------------------------

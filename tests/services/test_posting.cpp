@@ -1,5 +1,6 @@
 #include "TestDatabase.h"
 #include "untNumbers.h"
+#include "untPeriodBalances.h"
 #include "untPosting.h"
 
 #include <QRandomGenerator>
@@ -294,6 +295,98 @@ TEST_P(PostingTest, RandomPostingsKeepBalanceEqualToSignedLedger) {
             << q.value(1).toString().toStdString();
     }
     EXPECT_GT(rows, 0);
+}
+
+// Many movements posted at once, with keys repeated within the batch, keys that differ only in
+// case, reversals, dates in closed and in open months and a code without a ChangeCode row: every
+// ledger row holds what was posted to its key, every balance the signed sum, and the closings
+// equal closings computed afresh from the ledger.
+TEST_P(PostingTest, ABatchOfMovementsPostsEveryMovementAndCorrectsTheClosedMonths) {
+    addItem(QStringLiteral("A01"), QStringLiteral("甲"), QStringLiteral("个"), QString(),
+            QStringLiteral("01"));
+    addItem(QStringLiteral("B02"), QStringLiteral("乙"), QStringLiteral("张"), QString(),
+            QStringLiteral("02"));
+    QRandomGenerator rng(4711);
+    const QStringList warehouses{QStringLiteral("001"), QStringLiteral("w02")};
+    const QStringList items{screw, QStringLiteral("A01"), QStringLiteral("a01"), QStringLiteral("B02"),
+                            QStringLiteral("NONE")};
+    const QStringList codes{QStringLiteral("*001"), QStringLiteral("*003"), QStringLiteral("*005"),
+                            QStringLiteral("*099")};
+    auto movements = [&](int count) {
+        QVector<StockMovement> list;
+        for (int i = 0; i < count; ++i)
+            list.push_back({warehouses.at(rng.bounded(2)).toUpper(), codes.at(rng.bounded(int(codes.size()))),
+                            items.at(rng.bounded(int(items.size()))),
+                            decimalText((rng.bounded(1, 400) - 100) / 4.0),
+                            decimalText(rng.bounded(1, 400) / 4.0),
+                            QDateTime(QDate(2024, 1, 1).addDays(rng.bounded(100)), QTime(0, 0))});
+        return list;
+    };
+    StockPosting posting(db());
+    const QVector<StockMovement> history = movements(40);
+    for (const StockMovement &m : history)
+        posting.post(m.warehouseId, m.code, m.stuffId, m.amountText, m.moneyText, m.date);
+    PeriodBalances(db()).closeThrough(MonthNumber(QDate(2024, 2, 1)));
+    const QVector<StockMovement> batch = movements(300);
+    posting.post(batch);
+
+    std::map<QString, double> ledgerSums, balances;
+    for (const QVector<StockMovement> *list : {&history, &batch}) {
+        for (const StockMovement &m : *list) {
+            const QString item = m.warehouseId.toUpper() + QLatin1Char('|') + m.stuffId.toUpper();
+            const double amount = parseDecimalText(m.amountText);
+            ledgerSums[item + QLatin1Char('|') + m.code + QLatin1Char('|') + m.date.toString(Qt::ISODate)] +=
+                amount;
+            balances[item] += (posting.isIncrease(m.code) ? 1 : -1) * amount;
+        }
+    }
+    QSqlQuery ledgerRows =
+        db().exec(QStringLiteral("select WarehouseID, StuffID, [Code], [Date], [Amount] from WlAnalyzer"));
+    int rows = 0;
+    while (ledgerRows.next()) {
+        ++rows;
+        const QString key =
+            ledgerRows.value(0).toString().toUpper() + QLatin1Char('|') +
+            ledgerRows.value(1).toString().toUpper() + QLatin1Char('|') + ledgerRows.value(2).toString() +
+            QLatin1Char('|') +
+            db().dialect().fromDb(ledgerRows.value(3), true).toDateTime().toString(Qt::ISODate);
+        EXPECT_NEAR(ledgerRows.value(4).toDouble(), ledgerSums[key], 1e-6) << key.toStdString();
+    }
+    EXPECT_EQ(rows, int(ledgerSums.size()));
+    QSqlQuery balanceRows = db().exec(QStringLiteral("select WarehouseID, StuffID, [Amount] from WlKcl"));
+    rows = 0;
+    while (balanceRows.next()) {
+        ++rows;
+        const QString key = balanceRows.value(0).toString().toUpper() + QLatin1Char('|') +
+                            balanceRows.value(1).toString().toUpper();
+        EXPECT_NEAR(balanceRows.value(2).toDouble(), balances[key], 1e-6) << key.toStdString();
+    }
+    EXPECT_EQ(rows, int(balances.size()));
+
+    auto closings = [this] {
+        std::map<QString, std::pair<double, QString>> list;
+        QSqlQuery q = db().exec(QStringLiteral("select WarehouseID, StuffID, LbID, MonthNo, [Amount], "
+                                               "FirstDate from WlQmye where [Amount] <> 0"));
+        while (q.next())
+            list[QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                             q.value(3).toString()}
+                     .join(QLatin1Char('|'))
+                     .toUpper()] = {q.value(4).toDouble(),
+                                    db().dialect().fromDb(q.value(5), true).toString()};
+        return list;
+    };
+    const auto kept = closings();
+    PeriodBalances(db()).reset();
+    PeriodBalances(db()).closeThrough(MonthNumber(QDate(2024, 2, 1)));
+    const auto fresh = closings();
+    EXPECT_FALSE(fresh.empty());
+    EXPECT_EQ(kept.size(), fresh.size());
+    for (const auto &[key, value] : fresh) {
+        const auto it = kept.find(key);
+        ASSERT_TRUE(it != kept.end()) << key.toStdString();
+        EXPECT_NEAR(it->second.first, value.first, 1e-6) << key.toStdString();
+        EXPECT_EQ(it->second.second, value.second) << key.toStdString();
+    }
 }
 
 WARV_INSTANTIATE_BACKENDS(PostingTest);
