@@ -46,8 +46,18 @@ void LockItemsForPosting(Database &db, const QStringList &stuffIds) {
         keys.push_back(itemLockKey(stuffId));
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    if (keys.empty())
+        return;
+    // One round trip: the keys are numbers made here, so they are written into the statement; the
+    // ordered subquery hands them to the lock function in ascending order.
+    QStringList rows;
     for (const qint32 key : keys)
-        db.exec(QStringLiteral("select pg_advisory_xact_lock(%1, %2)").arg(kItemLockSpace).arg(key));
+        rows << QStringLiteral("(%1)").arg(key);
+    db.exec(
+        QStringLiteral("select count(pg_advisory_xact_lock(%1, k)) from (select k from (values %2) as v(k) "
+                       "order by k) as ordered")
+            .arg(kItemLockSpace)
+            .arg(rows.join(QLatin1Char(','))));
 }
 
 QString LockStockAndFindShortages(Database &db, const QString &warehouseId,
