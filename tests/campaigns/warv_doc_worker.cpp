@@ -51,11 +51,11 @@ int main(int argc, char **argv) {
     parser.process(app);
 
     const bool postgres = parser.value(backend) == QStringLiteral("postgres");
-    const ConnectionSpec spec = postgres ? postgresSpec(parser.value(location))
+    const ConnectionSpec conn = postgres ? postgresSpec(parser.value(location))
                                          : BuildConnectionStringOfAccess(parser.value(location));
     std::unique_ptr<Database> db;
     try {
-        db = Database::open(spec, QStringLiteral("worker"));
+        db = Database::open(conn, QStringLiteral("worker"));
     } catch (const std::exception &e) {
         std::cerr << "cannot open the database: " << e.what() << std::endl;
         return 2;

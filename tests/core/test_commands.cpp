@@ -50,19 +50,19 @@ protected:
     std::pair<int, QString> run(const QStringList &arguments) const {
         return RunProgram(m_home.path(), arguments);
     }
-    static ConnectionSpec spec() { return TfrmDM::BuildConnectionSpec(); }
+    static ConnectionSpec conn() { return TfrmDM::BuildConnectionSpec(); }
     // A statement on a connection of its own, closed again before the next command runs.
     static void exec(const QString &sql) {
-        Database::open(spec(), QStringLiteral("edit-") + QUuid::createUuid().toString(QUuid::Id128))
+        Database::open(conn(), QStringLiteral("edit-") + QUuid::createUuid().toString(QUuid::Id128))
             ->exec(sql);
     }
     static QString company() {
-        return Database::open(spec(), QStringLiteral("peek-") + QUuid::createUuid().toString(QUuid::Id128))
+        return Database::open(conn(), QStringLiteral("peek-") + QUuid::createUuid().toString(QUuid::Id128))
             ->scalar(QStringLiteral("select CorpName from Corp"))
             .toString();
     }
     static void setCompany(const QString &name) {
-        Database::open(spec(), QStringLiteral("edit-") + QUuid::createUuid().toString(QUuid::Id128))
+        Database::open(conn(), QStringLiteral("edit-") + QUuid::createUuid().toString(QUuid::Id128))
             ->exec(QStringLiteral("update Corp set CorpName = ?"), {name});
     }
     QString file(const QString &name) const { return m_home.filePath(name); }
@@ -130,7 +130,7 @@ TEST_P(CommandTest, NoMaintenanceCommandRunsBesideARestore) {
     ASSERT_EQ(run({QStringLiteral("backup"), QStringLiteral("--out"), archive}).first, 0);
     const QString other = file(QStringLiteral("other")) + extension();
     {
-        const MaintenanceLock restoring(spec(), MaintenanceLock::Mode::Exclusive);
+        const MaintenanceLock restoring(conn(), MaintenanceLock::Mode::Exclusive);
         ASSERT_TRUE(restoring.held()) << restoring.error().toStdString();
         const QStringList commands[] = {{QStringLiteral("check")},
                                         {QStringLiteral("rebuild")},
@@ -149,9 +149,9 @@ TEST_P(CommandTest, NoMaintenanceCommandRunsBesideARestore) {
     }
     setCompany(QStringLiteral("锁住时"));
     {
-        const MaintenanceLock checking(spec(), MaintenanceLock::Mode::Shared);
+        const MaintenanceLock checking(conn(), MaintenanceLock::Mode::Shared);
         ASSERT_TRUE(checking.held()) << checking.error().toStdString();
-        const MaintenanceLock second(spec(), MaintenanceLock::Mode::Exclusive);
+        const MaintenanceLock second(conn(), MaintenanceLock::Mode::Exclusive);
         EXPECT_TRUE(second.busy());
         EXPECT_EQ(run({QStringLiteral("restore"), archive}).first, 4);
         EXPECT_EQ(company(), QStringLiteral("锁住时"));
@@ -171,9 +171,9 @@ TEST_P(EmbeddedCommandTest, LockOfAKilledProcessDoesNotStay) {
     QProcess holder;
     holder.start(QStringLiteral("sh"),
                  {QStringLiteral("-c"), QStringLiteral("exec 9>>\"$0\" && flock -x 9 && exec sleep 60"),
-                  MaintenanceLock::lockFilePath(spec().databaseName)});
+                  MaintenanceLock::lockFilePath(conn().databaseName)});
     ASSERT_TRUE(holder.waitForStarted());
-    for (int i = 0; i < 100 && !MaintenanceLock(spec(), MaintenanceLock::Mode::Shared).busy(); ++i)
+    for (int i = 0; i < 100 && !MaintenanceLock(conn(), MaintenanceLock::Mode::Shared).busy(); ++i)
         QThread::msleep(50);
     const auto [rc, out] = run({QStringLiteral("check")});
     EXPECT_EQ(rc, 4) << out.toStdString();
