@@ -54,7 +54,6 @@ QString chosenCode(QComboBox *names, QComboBox *codes) {
 TfrmKccsh::TfrmKccsh(QWidget *parent) : TfrmSimpleBase(parent) {
     setObjectName(QStringLiteral("frmKccsh"));
     setWindowTitle(QStringLiteral("库存初始化"));
-    resize(900, 560);
     auto *bar = new QHBoxLayout;
     auto combo = [this, bar](const QString &label, const char *name, const char *codeName,
                              QComboBox **codes) {
@@ -127,6 +126,8 @@ TfrmKccsh::TfrmKccsh(QWidget *parent) : TfrmSimpleBase(parent) {
     grdMaster->onTitleClick = [this](int column) {
         GridTitleSort(grdMaster, column);
     };
+    // The dialog takes the size its layout asks for: the grid asks for room for its columns.
+    grdMaster->setMinimumSize(880, 460);
     contentLayout()->addWidget(grdMaster, 1);
     StatusBar1->setPanelWidths({360});
     StatusBar1->setPanelText(0, QStringLiteral("直接在数量栏里输入各物品的期初数量后保存退出"));
