@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 
 #include "untGDI.h"
+#include "untRecords.h"
 #include "untSchema.h"
 
 #include <QElapsedTimer>
@@ -132,6 +133,21 @@ void printTiming(const char *label, const Timing &t, const QString &note, int wi
 
 bool quickBench() {
     return qEnvironmentVariableIntValue("WARV_BENCH_QUICK") != 0;
+}
+
+int benchRows(int fallback) {
+    bool ok = false;
+    const int rows = qEnvironmentVariableIntValue("WARV_BENCH_ROWS", &ok);
+    return ok && rows > 0 ? rows : fallback;
+}
+
+ScreenBenchApplication::OffscreenFirst::OffscreenFirst() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+ScreenBenchApplication::ScreenBenchApplication(int &argc, char **argv) : m_app(argc, argv) {
+    OperatorInfo().OperatorName = QStringLiteral("基准");
 }
 
 namespace largestock {

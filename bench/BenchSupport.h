@@ -3,6 +3,7 @@
 #include "untDb.h"
 #include "untGDI.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QString>
 #include <QTemporaryDir>
@@ -80,6 +81,22 @@ template <typename Window, typename Open> Timing medianOpenTiming(int runs, Wind
 void printTiming(const char *label, const Timing &t, const QString &note = {}, int width = 34);
 // WARV_BENCH_QUICK=1: fewer repetitions and smaller sets.
 bool quickBench();
+
+// WARV_BENCH_ROWS when it holds a positive number, else `fallback`.
+int benchRows(int fallback);
+
+// The application of a benchmark that opens screens: painted off screen unless a platform is set,
+// with the operator "基准" writing the documents.
+class ScreenBenchApplication {
+public:
+    ScreenBenchApplication(int &argc, char **argv);
+
+private:
+    struct OffscreenFirst {
+        OffscreenFirst();
+    } m_offscreen; // before the application reads the platform
+    QApplication m_app;
+};
 
 // A large stock database generated straight into the tables: 20,000 items "S00000".."S19999" in
 // 200 categories, 10 warehouses "001".."010", opening stock for half of the (warehouse, item)

@@ -155,10 +155,7 @@ void run(BenchDatabase::Backend backend, const Size &size) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    OperatorInfo().OperatorName = QStringLiteral("基准");
+    ScreenBenchApplication app(argc, argv);
     const Size size = quickBench() ? Size{4, 2000, 50000} : Size{20, 20000, 1000000};
     run(BenchDatabase::Backend::Sqlite, size);
     if (BenchDatabase::postgresAvailable())

@@ -228,11 +228,8 @@ void run(BenchDatabase::Backend backend, qint64 ledgerRows, int saves) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    OperatorInfo().OperatorName = QStringLiteral("基准");
-    const bool quick = !qEnvironmentVariableIsEmpty("WARV_BENCH_QUICK");
+    ScreenBenchApplication app(argc, argv);
+    const bool quick = quickBench();
     const qint64 ledgerRows = argc > 1 ? QByteArray(argv[1]).toLongLong() : quick ? 100000 : 1000000;
     const int saves = argc > 2 ? QByteArray(argv[2]).toInt() : quick ? 20 : 200;
     std::printf("Document saves: %lld ledger rows requested, %d documents of each kind\n",

@@ -123,14 +123,8 @@ void run(BenchDatabase::Backend backend, int rows) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    OperatorInfo().OperatorName = QStringLiteral("基准");
-    bool ok = false;
-    int rows = qEnvironmentVariableIntValue("WARV_BENCH_ROWS", &ok);
-    if (!ok || rows <= 0)
-        rows = 100000;
+    ScreenBenchApplication app(argc, argv);
+    const int rows = benchRows(100000);
     run(BenchDatabase::Backend::Sqlite, rows);
     if (BenchDatabase::postgresAvailable())
         run(BenchDatabase::Backend::Postgres, rows);

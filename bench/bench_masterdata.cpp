@@ -207,15 +207,9 @@ void run(BenchDatabase::Backend backend, int items) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    OperatorInfo().OperatorName = QStringLiteral("基准");
+    ScreenBenchApplication app(argc, argv);
     CorpInfo().CorpName = QStringLiteral("基准公司");
-    bool ok = false;
-    int items = qEnvironmentVariableIntValue("WARV_BENCH_ROWS", &ok);
-    if (!ok || items <= 0)
-        items = 100000;
+    const int items = benchRows(100000);
     run(BenchDatabase::Backend::Sqlite, items);
     if (BenchDatabase::postgresAvailable())
         run(BenchDatabase::Backend::Postgres, items);
