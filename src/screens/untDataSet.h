@@ -403,6 +403,10 @@ private:
     bool insertColumns(const QVector<QVariant> &values, const std::vector<bool> &assigned, QStringList &cols,
                        QVariantList &binds) const;
     void writeUpdate(const QVector<QVariant> &stored, const QVector<QVariant> &current);
+    // The stored columns whose value differs between the two rows (bracketed names) and their
+    // current values, booleans never null.
+    void changedColumns(const QVector<QVariant> &stored, const QVector<QVariant> &current,
+                        QStringList &columns, QVariantList &values) const;
     void writeDelete(const QVector<QVariant> &stored);
     QString keyCondition(const QVector<QVariant> &stored, QVariantList &binds) const;
     void clearRows();

@@ -145,9 +145,8 @@ std::vector<std::pair<int, QVariant>> TDataSet::writeInserts(const std::vector<i
     return learned;
 }
 
-void TDataSet::writeUpdate(const QVector<QVariant> &stored, const QVector<QVariant> &current) {
-    QStringList sets;
-    QVariantList binds;
+void TDataSet::changedColumns(const QVector<QVariant> &stored, const QVector<QVariant> &current,
+                              QStringList &columns, QVariantList &values) const {
     for (int i = 0; i < m_dataFieldCount; ++i) {
         const FieldDef &d = m_fields[size_t(i)];
         if (!d.stored || i == m_counterField || sameValue(stored.at(i), current.at(i)))
@@ -155,11 +154,19 @@ void TDataSet::writeUpdate(const QVector<QVariant> &stored, const QVector<QVaria
         QVariant v = current.at(i);
         if (d.type == FieldType::Boolean && (v.isNull() || !v.isValid()))
             v = false;
-        sets << bracket(d.name) + QStringLiteral(" = ?");
-        binds << v;
+        columns << bracket(d.name);
+        values << v;
     }
+}
+
+void TDataSet::writeUpdate(const QVector<QVariant> &stored, const QVector<QVariant> &current) {
+    QStringList sets;
+    QVariantList binds;
+    changedColumns(stored, current, sets, binds);
     if (sets.isEmpty())
         return;
+    for (QString &column : sets)
+        column += QStringLiteral(" = ?");
     const QString table = updateTable();
     const QString where = keyCondition(stored, binds);
     // Prepared once per connection: the rows of a grid change the same few columns.
@@ -185,16 +192,7 @@ void TDataSet::writeUpdates(const std::vector<int> &changed) {
         const QVector<QVariant> stored = rowstore::unpack(m_stored.at(slot), m_dataFieldCount);
         const QVector<QVariant> current = rowstore::unpack(m_rows[size_t(slot)], m_dataFieldCount);
         Change change;
-        for (int i = 0; i < m_dataFieldCount; ++i) {
-            const FieldDef &d = m_fields[size_t(i)];
-            if (!d.stored || i == m_counterField || sameValue(stored.at(i), current.at(i)))
-                continue;
-            QVariant v = current.at(i);
-            if (d.type == FieldType::Boolean && (v.isNull() || !v.isValid()))
-                v = false;
-            change.columns << bracket(d.name);
-            change.values << v;
-        }
+        changedColumns(stored, current, change.columns, change.values);
         if (keyIndex >= 0 && keyIndex < m_dataFieldCount)
             change.key = stored.at(keyIndex);
         return change;
