@@ -351,6 +351,8 @@ TEST_P(DocumentMembersTest, OpeningStockOffersEveryPairAndSavesAllRowsAsTheBalan
     {
         TfrmKccsh dlg;
         dlg.show();
+        // The fixed-size dialog is as large as its grid asks, with room for the columns.
+        EXPECT_GE(dlg.width(), 880);
         EXPECT_EQ(dlg.AQryMaster->rowCount(), 5); // 2 warehouses x 2 items in use + the stored row
         ASSERT_TRUE(find(dlg, "02", "A2"));
         EXPECT_DOUBLE_EQ(dlg.AQryMaster->value(QStringLiteral("UnitPrice")).toDouble(), 0.5);
