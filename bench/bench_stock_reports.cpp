@@ -7,6 +7,13 @@
 //
 //   bench_stock_reports [ROWS...]   ledger sizes; default 1000000 on both back-ends and 10000000
 //                                   on SQLite (WARV_BENCH_QUICK=1 leaves the 10,000,000 out)
+//
+//   WARV_BENCH_COPY_TO=FILE             keeps a copy of the generated SQLite set (closed months
+//                                       included) in FILE
+//   WARV_BENCH_OPEN=FILE [ROWS]         runs the reports on such a copy instead of generating one;
+//                                       the reference runs beside every report when ROWS (the
+//                                       ledger size it was made with) is at most 1,000,000
+//   WARV_BENCH_ONLY=TEXT                runs only the reports whose name contains TEXT
 
 #include "BenchSupport.h"
 #include "StockReference.h"
@@ -15,8 +22,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 
@@ -65,6 +74,8 @@ struct Line {
     bool referenceOnLargeSets = false; // also beside the program above 1,000,000 rows
 };
 
+void runReports(Database &db, bool withReference);
+
 void runBackend(BenchDatabase::Backend backend, qint64 ledgerRows, bool withReference) {
     BenchDatabase bench(backend);
     Database &db = bench.db();
@@ -86,12 +97,26 @@ void runBackend(BenchDatabase::Backend backend, qint64 ledgerRows, bool withRefe
     db.exec(QStringLiteral("ANALYZE WlQmye"));
     if (sqlite)
         db.exec(QStringLiteral("PRAGMA cache_size = -65536")); // the program's own
-    // a copy for looking at the statements' plans with the sqlite3 shell
     if (sqlite && !qEnvironmentVariableIsEmpty("WARV_BENCH_COPY_TO"))
         db.exec(QStringLiteral("VACUUM INTO ?"), {qEnvironmentVariable("WARV_BENCH_COPY_TO")});
     std::printf("  closing the 24 months from the ledger (once): %.1f s, %lld closing rows\n",
                 closeMs / 1000.0, db.scalar(QStringLiteral("select count(*) from WlQmye")).toLongLong());
+    runReports(db, withReference);
+}
 
+// The reports on a set kept by WARV_BENCH_COPY_TO.
+void runOnCopy(const QString &file, qint64 ledgerRows) {
+    if (!QFile::exists(file)) {
+        std::fprintf(stderr, "no such file: %s\n", qPrintable(file));
+        std::exit(1);
+    }
+    auto db = Database::open(BuildConnectionStringOfAccess(file), QStringLiteral("bench-copy"));
+    std::printf("== SQLite, copy %s: %lld ledger rows\n", qPrintable(file),
+                db->scalar(QStringLiteral("select count(*) from WlAnalyzer")).toLongLong());
+    runReports(*db, ledgerRows <= 1000000);
+}
+
+void runReports(Database &db, bool withReference) {
     const InOutPeriod middle{QDate(2024, 1, 1), QDate(2024, 1, 31), {}, {}};
     const InOutPeriod last{QDate(2024, 12, 1), QDate(2024, 12, 31), {}, {}};
     const InOutPeriod part{QDate(2024, 1, 1), QDate(2024, 1, 20), {}, {}};
@@ -156,6 +181,7 @@ void runBackend(BenchDatabase::Backend backend, qint64 ledgerRows, bool withRefe
     {
         // Where the time of a month goes: the statement alone, then fetching its rows.
         const SqlFragment statement = PrepareInOutDetail(db, middle);
+
         qint64 sqlMs = 0;
         const qint64 sqlCpuMs = cpuTimed(
             [&] {
@@ -168,7 +194,10 @@ void runBackend(BenchDatabase::Backend backend, qint64 ledgerRows, bool withRefe
     }
     std::printf("  %-30s %8s %10s %10s %10s %10s %8s %s\n", "report", "rows", "program", "(cpu)", "reference",
                 "(cpu)", "speed-up", "numbers");
+    const QString only = qEnvironmentVariable("WARV_BENCH_ONLY");
     for (const Line &line : lines) {
+        if (!QString::fromUtf8(line.what).contains(only))
+            continue;
         StockReportResult program, expected;
         qint64 ms = 0, refMs = 0;
         const qint64 cpuMs = cpuTimed([&] { program = line.program(); }, &ms);
@@ -195,6 +224,10 @@ int main(int argc, char **argv) {
     QList<qint64> sizes;
     for (int i = 1; i < argc; ++i)
         sizes << QByteArray(argv[i]).toLongLong();
+    if (!qEnvironmentVariableIsEmpty("WARV_BENCH_OPEN")) {
+        runOnCopy(qEnvironmentVariable("WARV_BENCH_OPEN"), sizes.value(0, 10000000));
+        return 0;
+    }
     const bool defaults = sizes.isEmpty();
     if (defaults)
         sizes << 1000000;

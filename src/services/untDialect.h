@@ -50,6 +50,11 @@ public:
     // of visiting every row in index order.
     virtual QString orderWithoutIndex(const QString &column) const = 0;
 
+    // A date-time column for comparing with a bound date-time, row after row. SQLite gives a date
+    // column numeric affinity, so `column < ?` first tries the bound text as a number on every row;
+    // "+column" has no affinity and compares the stored text as it is.
+    virtual QString dateTimeForComparison(const QString &column) const = 0;
+
     // A statement that takes a lock held until the end of the current transaction, shared or
     // exclusive, on a number chosen by the caller; empty when the back-end has a single writer anyway.
     virtual QString transactionLockSql(int key, bool exclusive) const = 0;
@@ -88,6 +93,7 @@ public:
     QString transactionLockSql(int, bool) const override { return {}; }
     QString sortableDateTimeText(const QString &expr) const override { return expr; } // stored so
     QString orderWithoutIndex(const QString &column) const override { return QLatin1Char('+') + column; }
+    QString dateTimeForComparison(const QString &column) const override { return QLatin1Char('+') + column; }
     QVariant toDb(const QVariant &value) const override;
     QVariant fromDb(const QVariant &value, bool isDateTimeColumn) const override;
 
@@ -111,4 +117,5 @@ public:
     QString sortableDateTimeText(const QString &expr) const override;
     // The server sorts the matches of a scan on its own.
     QString orderWithoutIndex(const QString &column) const override { return column; }
+    QString dateTimeForComparison(const QString &column) const override { return column; }
 };

@@ -4,10 +4,12 @@
 #include "untDb.h"
 #include "untPeriodBalances.h"
 #include "untPosting.h"
+#include "untResultReader.h"
 
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <vector>
 
 StockReportError::StockReportError(const QString &message)
     : std::runtime_error(message.toStdString()), m_message(message) {}
@@ -183,25 +185,27 @@ SqlFragment ledgerPairs(Database &db, InOutKind kind, const InOutPeriod &p, cons
 
 // A whole closed month straight from its closings: one row per key, read in the order of the
 // report, no ledger row. When no pair of the month has rows in two categories (the usual case), the
-// rows are the pairs and need no aggregation, which is most of the statement's cost.
+// rows are the pairs: no aggregation, and the category is the row's own.
 SqlFragment closedMonthPairs(Database &db, InOutKind kind, const InOutPeriod &p, int month) {
     const SqlFragment where =
         SqlFragment{
             QStringLiteral(" from WlQmye where MonthNo = ? and (Opening = 1 or FirstDate is not null)"),
             {month}} +
         periodFilter(p, QString());
-    const SqlFragment twoCategories = QStringLiteral("select 1") + where +
-                                      QStringLiteral(" group by WarehouseID, StuffID having count(*) > 1");
+    // Read from the index alone; an empty row of a second category only costs the grouping.
+    const SqlFragment twoCategories =
+        SqlFragment{QStringLiteral("select 1 from WlQmye where MonthNo = ?"), {month}} +
+        periodFilter(p, QString()) + QStringLiteral(" group by WarehouseID, StuffID having count(*) > 1");
     const bool group = db.scalar(twoCategories.sql, twoCategories.values).isValid();
     const auto sum = [group](const QString &expression) {
         return group ? QStringLiteral("sum(%1)").arg(expression) : expression;
     };
+    const QString before =
+        db.dialect().dateTimeForComparison(QStringLiteral("FirstDate")) + QStringLiteral(" < ?");
     QStringList columns{
-        (group ? QStringLiteral("min(%1)") : QStringLiteral("%1")).arg(closingKey(db.dialect())) +
-            QStringLiteral(" as K"),
-        sum(QStringLiteral("case when FirstDate < ? or OpenAmount is not null then BeginAmount end")) +
+        sum(QStringLiteral("case when %1 or OpenAmount is not null then BeginAmount end").arg(before)) +
             QStringLiteral(" as BA"),
-        sum(QStringLiteral("case when FirstDate < ? or OpenMoney is not null then BeginMoney end")) +
+        sum(QStringLiteral("case when %1 or OpenMoney is not null then BeginMoney end").arg(before)) +
             QStringLiteral(" as BM")};
     if (kind == InOutKind::Detail) {
         for (const bool money : {false, true})
@@ -213,12 +217,17 @@ SqlFragment closedMonthPairs(Database &db, InOutKind kind, const InOutPeriod &p,
             columns << sum(QLatin1String(column)) + QStringLiteral(" as ") + QLatin1String(column);
     }
     const QDateTime monthStart(MonthStart(month), QTime(0, 0));
-    SqlFragment f{QStringLiteral("with grouped as (select WarehouseID, StuffID, ") +
+    if (!group)
+        return SqlFragment{QStringLiteral("with pairs as (select WarehouseID, StuffID, LbID, ") +
+                               columns.join(QStringLiteral(", ")),
+                           {monthStart, monthStart}} +
+               where + QStringLiteral(") ");
+    SqlFragment f{QStringLiteral("with grouped as (select WarehouseID, StuffID, min(%1) as K, ")
+                          .arg(closingKey(db.dialect())) +
                       columns.join(QStringLiteral(", ")),
                   {monthStart, monthStart}};
     f += where;
-    if (group)
-        f += QStringLiteral(" group by WarehouseID, StuffID");
+    f += QStringLiteral(" group by WarehouseID, StuffID");
     return f + QStringLiteral("), %1").arg(QLatin1String(kPairs));
 }
 
@@ -481,12 +490,67 @@ QVariant StockReportResult::value(int row, const QString &field) const {
     return i < 0 || row < 0 || row >= rows.size() ? QVariant() : rows.at(row).at(i);
 }
 
+namespace {
+
+// Turns the cells of a report column into the values the report hands out: text as text, dates as
+// dates, every other kind as a double. A text equal to the column's previous one shares its string:
+// warehouse, category and unit repeat from row to row.
+class ReportColumnReader {
+public:
+    ReportColumnReader(const Dialect &dialect, K kind) : m_dialect(&dialect), m_kind(kind) {}
+
+    QVariant value(const SqlCell &cell) {
+        const bool number = m_kind != K::Text && m_kind != K::Date;
+        switch (cell.kind) {
+        case SqlCell::Kind::Null:
+            return {};
+        case SqlCell::Kind::Real:
+            if (number)
+                return cell.real;
+            break;
+        case SqlCell::Kind::Integer:
+            if (number)
+                return double(cell.integer);
+            break;
+        case SqlCell::Kind::Text:
+            if (m_kind == K::Text)
+                return text(cell);
+            break;
+        default:
+            break;
+        }
+        const QVariant v = cell.toVariant();
+        if (m_kind == K::Text)
+            return v.toString();
+        return m_kind == K::Date ? m_dialect->fromDb(v, true) : QVariant(v.toDouble());
+    }
+
+private:
+    QVariant text(const SqlCell &cell) {
+        const QByteArrayView bytes(cell.data, cell.size);
+        if (!m_lastValid || bytes != QByteArrayView(m_lastBytes)) {
+            m_lastBytes = bytes.toByteArray();
+            m_last = QString::fromUtf8(bytes);
+            m_lastValid = true;
+        }
+        return m_last;
+    }
+
+    const Dialect *m_dialect;
+    K m_kind;
+    bool m_lastValid = false;
+    QByteArray m_lastBytes;
+    QString m_last;
+};
+
+} // namespace
+
 StockReportResult RunStockReport(Database &db, const SqlFragment &statement,
                                  const QVector<ReportField> &fields) {
     StockReportResult result;
     result.fields = fields;
-    QSqlQuery q = db.exec(statement.sql, statement.values);
-    const QSqlRecord record = q.record();
+    const std::unique_ptr<ResultReader> reader = ResultReader::exec(db, statement.sql, statement.values);
+    const QSqlRecord &record = reader->record();
     QVector<int> columnOf(fields.size(), -1);
     for (int i = 0; i < fields.size(); ++i) {
         columnOf[i] = record.indexOf(fields.at(i).sourceColumn());
@@ -495,24 +559,13 @@ StockReportResult RunStockReport(Database &db, const SqlFragment &statement,
         if (columnOf[i] < 0)
             throw DbError(QStringLiteral("报表缺少字段 %1").arg(fields.at(i).name), statement.sql);
     }
-    while (q.next()) {
+    std::vector<ReportColumnReader> columns;
+    for (const ReportField &field : fields)
+        columns.emplace_back(db.dialect(), field.kind);
+    while (reader->next()) {
         QVector<QVariant> row(fields.size());
-        for (int i = 0; i < fields.size(); ++i) {
-            const QVariant v = q.value(columnOf[i]);
-            if (v.isNull())
-                continue;
-            switch (fields.at(i).kind) {
-            case K::Text:
-                row[i] = v.toString();
-                break;
-            case K::Date:
-                row[i] = db.dialect().fromDb(v, true);
-                break;
-            default:
-                row[i] = v.toDouble();
-                break;
-            }
-        }
+        for (int i = 0; i < fields.size(); ++i)
+            row[i] = columns[i].value(reader->cell(columnOf[i]));
         result.rows.push_back(std::move(row));
     }
     return result;
