@@ -249,7 +249,33 @@ const char *const kNames = "from pairs p left join Ck w on w.ID = p.WarehouseID 
                            "left join CodeTree t on t.[Code] = 'Wllb' and t.ID = p.LbID "
                            "left join Stuff s on s.ID = p.StuffID ";
 
+// Whether every code the ledger holds is a column of the detail. The ledger's unique index starts
+// with (WarehouseID, Code), so the distinct codes are found by seeking from one to the next: a
+// few dozen index look-ups, where reading the codes of a month's rows visits every row.
+bool ledgerHasOnlyDetailCodes(Database &db) {
+    QSqlQuery firstWarehouse = db.prepare(QStringLiteral("select min(WarehouseID) from WlAnalyzer"));
+    QSqlQuery nextWarehouse =
+        db.prepare(QStringLiteral("select min(WarehouseID) from WlAnalyzer where WarehouseID > ?"));
+    QSqlQuery nextCode =
+        db.prepare(QStringLiteral("select min([Code]) from WlAnalyzer where WarehouseID = ? and [Code] > ?"));
+    const auto value = [&db](QSqlQuery &q, const QVariantList &values) {
+        db.run(q, values);
+        return q.next() ? q.value(0) : QVariant();
+    };
+    for (QVariant warehouse = value(firstWarehouse, {}); !warehouse.isNull();
+         warehouse = value(nextWarehouse, {warehouse})) {
+        // "" sorts before every code, on both back-ends
+        for (QVariant code = value(nextCode, {warehouse, QString(QLatin1String(""))}); !code.isNull();
+             code = value(nextCode, {warehouse, code}))
+            if (!DetailMovementCodes().contains(code.toString(), Qt::CaseInsensitive))
+                return false;
+    }
+    return true;
+}
+
 void refuseUnknownCodes(Database &db, const InOutPeriod &p) {
+    if (ledgerHasOnlyDetailCodes(db))
+        return;
     SqlFragment check{QStringLiteral("select min(a.[Code]) from WlAnalyzer a where a.[Date]"), {}};
     check += DateCondition(p.start, p.end);
     check += periodFilter(p, QStringLiteral("a."));

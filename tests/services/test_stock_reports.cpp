@@ -290,7 +290,9 @@ TEST_P(InOutTest, ZeroClosingAmountKeepsThePriceEmptyAndUnknownCodesStopTheDetai
     EXPECT_EQ(s.value(0, QStringLiteral("EndMoney")).toDouble(), 6);
     EXPECT_TRUE(blank(s.value(0, QStringLiteral("EndUnitPrice"))));
 
-    postAt(w1, "*099", a, 1, 1, day(2024, 5, 4));
+    // in the second warehouse, after the first one's codes
+    postAt(w2, "*001", a, 1, 1, day(2024, 5, 4));
+    postAt(w2, "*099", a, 1, 1, day(2024, 5, 4));
     EXPECT_THROW(detail(may), StockReportError);
     EXPECT_TRUE(sameRows(summary(may), reference::InOutSummary(db(), may))); // the summary leaves it out
     EXPECT_NO_THROW(detail(InOutPeriod{QDate(2024, 5, 1), QDate(2024, 5, 3), {}, {}}));
