@@ -124,8 +124,9 @@ TEST_P(OperatorTest, PasswordIsKeptUntilTypedAndMustBeConfirmed) {
             QTest::keyClicks(e->edtAffirmPWD, QString::fromLatin1(c.confirmation));
             e->btnPost->click();
             stayedOpen = e->isVisible();
-            if (stayedOpen)
+            if (stayedOpen) {
                 EXPECT_EQ(e->focusWidget(), e->edtPWD);
+            }
         });
         EXPECT_EQ(stayedOpen, c.refused);
         EXPECT_EQ(testMessages().lastText(), c.refused ? QStringLiteral("密码输入不一致") : QString());

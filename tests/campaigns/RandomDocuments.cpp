@@ -150,7 +150,8 @@ void RandomDocumentOperations::fillLines(TfrmDocEdit *doc, bool lower, int count
 }
 
 RandomDocumentOperations::Result RandomDocumentOperations::newDocument(const Kind &kind) {
-    Result result{QStringLiteral("新增 ") + QString::fromUtf8(kind.title)};
+    Result result;
+    result.operation = QStringLiteral("新增 ") + QString::fromUtf8(kind.title);
     TfrmDocList *list = kind.list();
     list->showScreen();
     TfrmDocEdit *doc = kind.assembly ? static_cast<TfrmZzcxList *>(list)->AppendDocument(kind.assembly == 2)
@@ -195,8 +196,9 @@ RandomDocumentOperations::Result RandomDocumentOperations::changeDocument(const 
     const QString number = randomStored(kind);
     if (number.isEmpty())
         return newDocument(kind);
-    Result result{(remove ? QStringLiteral("删除 ") : QStringLiteral("修改 ")) +
-                  QString::fromUtf8(kind.title)};
+    Result result;
+    result.operation =
+        (remove ? QStringLiteral("删除 ") : QStringLiteral("修改 ")) + QString::fromUtf8(kind.title);
     TfrmDocList *list = kind.list();
     list->showScreen();
     list->dtp1->setDate(QDate(2000, 1, 1));
@@ -256,7 +258,8 @@ RandomDocumentOperations::Result RandomDocumentOperations::changeDocument(const 
 }
 
 RandomDocumentOperations::Result RandomDocumentOperations::openingStock() {
-    Result result{QStringLiteral("库存初始化")};
+    Result result;
+    result.operation = QStringLiteral("库存初始化");
     TfrmKccsh dialog;
     dialog.show();
     for (int changes = uniform(1, 4); changes > 0; --changes) {

@@ -197,9 +197,10 @@ TEST_P(IntegrityTest, EveryKindOfDamageIsReportedAndRebuildRepairsTheDerivedData
         };
         EXPECT_TRUE(named(report.differences)) << report.differences.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(named(report.documentProblems), d.inDocuments);
-        if (!d.inDocuments)
+        if (!d.inDocuments) {
             EXPECT_TRUE(report.documentProblems.isEmpty())
                 << report.documentProblems.join(QLatin1Char('\n')).toStdString();
+        }
         tx.rollback();
     }
 
