@@ -232,6 +232,7 @@ void TfrmDocEdit::buildLowerGrid() {
     pnlGrid->layout()->addWidget(labBand);
     pnlGrid->layout()->addWidget(grdRight);
     buildGrid(grdRight);
+    grdRight->setFooterVisible(true);
     grdRight->onEnterKey = [this] {
         grdRightEnterKey();
     };

@@ -283,6 +283,12 @@ TEST_P(DocumentMembersTest, AssemblyTakesThePartsOutAndBringsTheProductInOneWare
     EXPECT_EQ(opened->caption(), text("拆卸单[") + cxNumber + QLatin1Char(']'));
     EXPECT_EQ(opened->AQryList->value(QStringLiteral("Code")).toString(), QStringLiteral("*009"));
     EXPECT_DOUBLE_EQ(opened->AQryRight->value(QStringLiteral("Amount")).toDouble(), 7);
+    for (TDBGrid *grid : {opened->grdList, opened->grdRight}) { // both grids total their lines
+        EXPECT_TRUE(grid->footerVisible()) << grid->objectName().toStdString();
+        EXPECT_EQ(grid->footer()->cellText(grid->columnIndex(QStringLiteral("StuffID"))), text("合计"));
+    }
+    EXPECT_EQ(opened->grdRight->footer()->cellText(opened->grdRight->columnIndex(QStringLiteral("Amount"))),
+              QStringLiteral("7"));
 
     // Deleting the assembly restores all its items.
     TfrmDocEdit *zz = stored<TfrmZzcxList>(number, TfrmEditorBase::omEdit);
