@@ -27,6 +27,11 @@ namespace {
 // ---- --init ---------------------------------------------------------------------------------
 
 int runInit(const CommandContext &c) {
+    // Setting up a new program directory: make it when it is not there yet.
+    if (!QDir().mkpath(RunInfo().ProgramDir)) {
+        c.err << "无法创建程序目录: " << QDir::toNativeSeparators(RunInfo().ProgramDir) << Qt::endl;
+        return 1;
+    }
     const LinkStore store(LinkStore::defaultPath());
     if (!store.exists()) {
         store.createEmpty();

@@ -263,6 +263,13 @@ TEST_F(StartupTest, ScriptedInstallCreatesOnceAndThenLeavesTheDatabaseAlone) {
         db->scalar(QStringLiteral("select PWD from Operator where OperatorID = 'admin'")).toString();
     EXPECT_TRUE(password::verify(pwd, QStringLiteral("pw1")));
     EXPECT_EQ(db->scalar(QStringLiteral("select CorpName from Corp")).toString(), QStringLiteral("东方五金"));
+
+    // A program directory that does not exist yet is made.
+    const QString fresh = file(QStringLiteral("new/shop"));
+    std::tie(rc, out) = RunProgram(
+        fresh, {QStringLiteral("--init"), QStringLiteral("--admin-password"), QStringLiteral("pw")}, {}, {});
+    EXPECT_EQ(rc, 0) << out.toStdString();
+    EXPECT_TRUE(QFile::exists(fresh + QStringLiteral("/Data/WARV.DB3")));
 }
 
 TEST_F(StartupTest, LinkCommandWritesTheWholeStoreWithThePasswordFromInputOnly) {
