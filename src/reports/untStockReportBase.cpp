@@ -77,6 +77,7 @@ TfrmStockReportBase::TfrmStockReportBase(QWidget *parent, const QString &caption
     connect(btnCancel, &QPushButton::clicked, this, [this] { closeScreen(); });
     SaveDialog = new TSaveDialog(this);
     SaveDialog->setFilter(QString::fromUtf8(kExportFilter));
+    resize(900, 560); // room for a wide grid; the main window bounds it by its desktop
 }
 
 void TfrmStockReportBase::addButtons() {

@@ -47,6 +47,7 @@ protected:
 
 TEST_P(StockScreenTest, StockOnHandFollowsWarehouseCategoryAndFindBox) {
     TfrmKcl *kcl = open<TfrmKcl>();
+    EXPECT_GE(kcl->width(), 800); // opens with room for its columns
     EXPECT_EQ(column(kcl, "StuffID"), (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
     EXPECT_EQ(column(kcl, "UnitPrice"), (QStringList{QStringLiteral("5.00"), QStringLiteral("2.00")}));
     EXPECT_EQ(column(kcl, "LbName"), (QStringList{QStringLiteral("板材"), QStringLiteral("螺丝")}));
