@@ -453,9 +453,19 @@ MaintenanceResult RebuildStockFromDocuments(Database &db, const MaintenanceProgr
             posting.balance(m.warehouse, m.item, decimalText(m.amount), decimalText(m.money));
             step(progress, ++done, total);
         }
-        for (const Move &m : moves) {
-            posting.post(m.warehouse, m.code, m.item, decimalText(m.amount), decimalText(m.money), m.date);
-            step(progress, ++done, total);
+        // In batches: a few statements per batch instead of several per document line.
+        constexpr size_t kBatch = 500;
+        QVector<StockMovement> batch;
+        for (size_t from = 0; from < moves.size(); from += kBatch) {
+            batch.clear();
+            for (size_t i = from; i < std::min(moves.size(), from + kBatch); ++i) {
+                const Move &m = moves[i];
+                batch.push_back(
+                    {m.warehouse, m.code, m.item, decimalText(m.amount), decimalText(m.money), m.date});
+            }
+            posting.post(batch);
+            done += batch.size();
+            step(progress, done, total);
         }
         tx.commit();
         MaintenanceResult result;
