@@ -16,6 +16,7 @@
 //   WARV_BENCH_ONLY=TEXT                runs only the reports whose name contains TEXT
 
 #include "BenchSupport.h"
+#include "ReportRows.h"
 #include "StockReference.h"
 #include "untPeriodBalances.h"
 #include "untStockReports.h"
@@ -47,24 +48,6 @@ qint64 cpuTimed(const std::function<void()> &work, qint64 *wallMs) {
     const std::clock_t start = std::clock();
     *wallMs = timed(work);
     return static_cast<qint64>((std::clock() - start) * 1000.0 / CLOCKS_PER_SEC);
-}
-
-bool sameNumbers(const StockReportResult &a, const StockReportResult &b) {
-    if (a.rows.size() != b.rows.size())
-        return false;
-    for (int r = 0; r < a.rows.size(); ++r)
-        for (int c = 0; c < a.fields.size(); ++c) {
-            const QVariant &x = a.rows[r][c];
-            const QVariant &y = b.rows[r][c];
-            const bool xb = !x.isValid() || x.isNull(), yb = !y.isValid() || y.isNull();
-            if (xb || yb) {
-                if (xb != yb)
-                    return false;
-            } else if (x.typeId() == QMetaType::Double ? x.toDouble() != y.toDouble() : x != y) {
-                return false;
-            }
-        }
-    return true;
 }
 
 struct Line {
@@ -212,7 +195,7 @@ void runReports(Database &db, bool withReference) {
                     int(program.rows.size()), static_cast<long long>(ms), static_cast<long long>(cpuMs),
                     static_cast<long long>(refMs), static_cast<long long>(refCpuMs),
                     ms > 0 ? double(refMs) / ms : 0.0,
-                    sameNumbers(program, expected) ? "identical" : "DIFFERENT");
+                    FirstReportDifference(program, expected).isEmpty() ? "identical" : "DIFFERENT");
         std::fflush(stdout);
     }
 }

@@ -1,5 +1,6 @@
 #include "MovementDocuments.h"
 #include "MovementReference.h"
+#include "ReportRowsMatch.h"
 #include "TestDatabase.h"
 #include "untMovementReports.h"
 
@@ -7,10 +8,6 @@
 #include <algorithm>
 
 namespace {
-
-bool blank(const QVariant &v) {
-    return !v.isValid() || v.isNull();
-}
 
 // Summary rows sorted by their group key: the reference appends them in the back-end's order.
 StockReportResult byGroupKey(StockReportResult r) {
@@ -20,27 +17,6 @@ StockReportResult byGroupKey(StockReportResult r) {
                          return a[key].toString() < b[key].toString();
                      });
     return r;
-}
-
-::testing::AssertionResult sameRows(const StockReportResult &program, const StockReportResult &expected) {
-    if (program.rows.size() != expected.rows.size())
-        return ::testing::AssertionFailure()
-               << "rows: " << program.rows.size() << " instead of " << expected.rows.size();
-    for (int r = 0; r < program.rows.size(); ++r)
-        for (int c = 0; c < program.fields.size(); ++c) {
-            const QVariant &a = program.rows[r][c];
-            const QVariant &b = expected.rows[r][c];
-            const bool same = blank(a) || blank(b) ? blank(a) == blank(b)
-                              : program.fields[c].kind == ReportValueKind::Text
-                                  ? a.toString() == b.toString()
-                                  : a.toDouble() == b.toDouble();
-            if (!same)
-                return ::testing::AssertionFailure()
-                       << "row " << r << " field " << program.fields[c].name.toStdString() << ": "
-                       << (blank(a) ? "<empty>" : a.toString().toStdString()) << " instead of "
-                       << (blank(b) ? "<empty>" : b.toString().toStdString());
-        }
-    return ::testing::AssertionSuccess();
 }
 
 QDateTime day(int y, int m, int d) {
@@ -116,7 +92,7 @@ TEST_P(MovementReportTest, SidesNetAndPricesOfEachFamily) {
     ASSERT_EQ(issues.rows.size(), 1);
     EXPECT_EQ(num(issues, 0, "EndAmount"), 0);
     EXPECT_EQ(num(issues, 0, "EndMoney"), 5); // out minus in
-    EXPECT_TRUE(blank(issues.value(0, QStringLiteral("EndUnitPrice"))));
+    EXPECT_TRUE(BlankReportValue(issues.value(0, QStringLiteral("EndUnitPrice"))));
 }
 
 TEST_P(MovementReportTest, GroupingsKeysAndFilters) {
@@ -157,7 +133,7 @@ TEST_P(MovementReportTest, GroupingsKeysAndFilters) {
     ASSERT_EQ(transfers.rows.size(), 2);
     EXPECT_EQ(num(transfers, 0, "EndAmount") + num(transfers, 1, "EndAmount"), 10);
     EXPECT_EQ(num(transfers, 0, "EndUnitPrice"), 2);
-    EXPECT_TRUE(blank(transfers.value(0, QStringLiteral("InAmount"))));
+    EXPECT_TRUE(BlankReportValue(transfers.value(0, QStringLiteral("InAmount"))));
 
     // The kind filter leaves the other kind out.
     const QString zz = QStringLiteral("ZzcxList");
@@ -169,9 +145,9 @@ TEST_P(MovementReportTest, GroupingsKeysAndFilters) {
     ASSERT_EQ(assembly.rows.size(), 2);
     EXPECT_EQ(num(assembly, 0, "InAmount"), 1);
     EXPECT_EQ(num(assembly, 0, "InUnitPrice"), 10);
-    EXPECT_TRUE(blank(assembly.value(0, QStringLiteral("OutAmount"))));
+    EXPECT_TRUE(BlankReportValue(assembly.value(0, QStringLiteral("OutAmount"))));
     EXPECT_EQ(num(assembly, 1, "OutUnitPrice"), 5);
-    EXPECT_TRUE(blank(assembly.value(0, QStringLiteral("EndAmount"))));
+    EXPECT_TRUE(BlankReportValue(assembly.value(0, QStringLiteral("EndAmount"))));
 }
 
 // Random documents of every family; every report, every grouping, random filters and periods give
@@ -241,14 +217,16 @@ TEST_P(MovementReportTest, SameAsReferenceOnRandomDocuments) {
             for (q.grouping = 0; q.grouping < groupings; ++q.grouping) {
                 const StockReportResult program = run(report.name.toLatin1().constData(), q);
                 const StockReportResult expected = reference::Movement(db(), report, q);
-                if (report.grouped)
-                    EXPECT_TRUE(sameRows(byGroupKey(program), byGroupKey(expected)))
+                if (report.grouped) {
+                    EXPECT_TRUE(SameReportRows(byGroupKey(program), byGroupKey(expected)))
                         << report.name.toStdString() << " grouping " << q.grouping << " round " << round;
-                else
-                    EXPECT_TRUE(sameRows(program, expected))
+                } else {
+                    EXPECT_TRUE(SameReportRows(program, expected))
                         << report.name.toStdString() << " round " << round;
-                if (round == 0)
+                }
+                if (round == 0) {
                     EXPECT_FALSE(program.rows.isEmpty()) << report.name.toStdString();
+                }
             }
         }
     }

@@ -1,3 +1,4 @@
+#include "ReportRowsMatch.h"
 #include "StockReference.h"
 #include "TestDatabase.h"
 #include "untPeriodBalances.h"
@@ -8,33 +9,6 @@
 #include <QSqlRecord>
 
 namespace {
-
-bool blank(const QVariant &v) {
-    return !v.isValid() || v.isNull();
-}
-
-// Identical rows: the same fields, values and empties; numbers compared exactly.
-::testing::AssertionResult sameRows(const StockReportResult &program, const StockReportResult &expected) {
-    if (program.rows.size() != expected.rows.size())
-        return ::testing::AssertionFailure()
-               << "rows: " << program.rows.size() << " instead of " << expected.rows.size();
-    for (int r = 0; r < program.rows.size(); ++r)
-        for (int c = 0; c < program.fields.size(); ++c) {
-            const QVariant &a = program.rows[r][c];
-            const QVariant &b = expected.rows[r][c];
-            const bool same = blank(a) || blank(b)              ? blank(a) == blank(b)
-                              : a.typeId() == QMetaType::Double ? a.toDouble() == b.toDouble()
-                                                                : a == b;
-            if (!same)
-                return ::testing::AssertionFailure()
-                       << "row " << r << " ("
-                       << program.value(r, QStringLiteral("WarehouseID")).toString().toStdString() << "/"
-                       << program.value(r, QStringLiteral("StuffID")).toString().toStdString() << ") field "
-                       << program.fields[c].name.toStdString() << ": " << a.toString().toStdString()
-                       << " instead of " << b.toString().toStdString();
-        }
-    return ::testing::AssertionSuccess();
-}
 
 QDateTime day(int y, int m, int d) {
     return QDateTime(QDate(y, m, d), QTime(0, 0));
@@ -75,11 +49,11 @@ protected:
         return RunStockReport(db(), PrepareInOutSummary(db(), p), InOutSummaryFields());
     }
     void expectSameAsReference(const InOutPeriod &p) {
-        EXPECT_TRUE(sameRows(detail(p), reference::InOutDetail(db(), p)))
+        EXPECT_TRUE(SameReportRows(detail(p), reference::InOutDetail(db(), p)))
             << "detail " << p.start.toString(Qt::ISODate).toStdString() << ".."
             << p.end.toString(Qt::ISODate).toStdString() << " wh " << p.warehouseId.toStdString() << " lb "
             << p.categoryId.toStdString();
-        EXPECT_TRUE(sameRows(summary(p), reference::InOutSummary(db(), p)))
+        EXPECT_TRUE(SameReportRows(summary(p), reference::InOutSummary(db(), p)))
             << "summary " << p.start.toString(Qt::ISODate).toStdString() << ".."
             << p.end.toString(Qt::ISODate).toStdString();
     }
@@ -116,10 +90,10 @@ TEST_P(StockReportTest, StockOnHandPricesCategoriesAndFind) {
     p.balance(QStringLiteral("002"), QStringLiteral("A1"), QStringLiteral("1"), QStringLiteral("3"));
 
     const StockReportResult all = RunStockReport(db(), StockOnHandSql({}, {}), StockOnHandFields());
-    EXPECT_TRUE(sameRows(all, reference::StockOnHand(db(), {}, {})));
+    EXPECT_TRUE(SameReportRows(all, reference::StockOnHand(db(), {}, {})));
     ASSERT_EQ(all.rows.size(), 4);
     EXPECT_EQ(all.value(0, QStringLiteral("UnitPrice")).toDouble(), 0); // 0 / 0 gives 0, not empty
-    EXPECT_FALSE(blank(all.value(0, QStringLiteral("UnitPrice"))));
+    EXPECT_FALSE(BlankReportValue(all.value(0, QStringLiteral("UnitPrice"))));
     EXPECT_EQ(all.value(1, QStringLiteral("UnitPrice")).toDouble(), 5); // -10 / -2
     EXPECT_EQ(all.value(1, QStringLiteral("LbName")).toString(), QStringLiteral("类别0101"));
     EXPECT_EQ(all.value(2, QStringLiteral("WarehouseName")).toString(), QStringLiteral("仓库002"));
@@ -128,7 +102,7 @@ TEST_P(StockReportTest, StockOnHandPricesCategoriesAndFind) {
     const QStringList parent = CategoryWithDescendants(db(), QStringLiteral("01"));
     EXPECT_EQ(parent, (QStringList{QStringLiteral("01"), QStringLiteral("0101")}));
     const StockReportResult cat = RunStockReport(db(), StockOnHandSql({}, parent), StockOnHandFields());
-    EXPECT_TRUE(sameRows(cat, reference::StockOnHand(db(), {}, parent)));
+    EXPECT_TRUE(SameReportRows(cat, reference::StockOnHand(db(), {}, parent)));
     EXPECT_EQ(cat.rows.size(), 3);
     EXPECT_EQ(
         RunStockReport(db(), StockOnHandSql(QStringLiteral("002"), parent), StockOnHandFields()).rows.size(),
@@ -174,7 +148,7 @@ TEST_P(StockReportTest, ShortageListsBalancesOutsideTheLimits) {
     p.balance(QStringLiteral("001"), QStringLiteral("I1"), QStringLiteral("500"), QStringLiteral("1"));
 
     const StockReportResult all = RunStockReport(db(), ShortageSql({}), ShortageFields());
-    EXPECT_TRUE(sameRows(all, reference::Shortage(db(), {})));
+    EXPECT_TRUE(SameReportRows(all, reference::Shortage(db(), {})));
     QMap<QString, QString> reasons;
     for (int r = 0; r < all.rows.size(); ++r)
         if (all.value(r, QStringLiteral("WarehouseID")).toString() == QLatin1String("002"))
@@ -187,7 +161,7 @@ TEST_P(StockReportTest, ShortageListsBalancesOutsideTheLimits) {
     EXPECT_EQ(all.value(0, QStringLiteral("WarehouseID")).toString(), QStringLiteral("001"));
 
     const StockReportResult one = RunStockReport(db(), ShortageSql(QStringLiteral("001")), ShortageFields());
-    EXPECT_TRUE(sameRows(one, reference::Shortage(db(), QStringLiteral("001"))));
+    EXPECT_TRUE(SameReportRows(one, reference::Shortage(db(), QStringLiteral("001"))));
     EXPECT_EQ(one.rows.size(), 1);
 }
 
@@ -226,33 +200,33 @@ TEST_P(InOutTest, PeriodFiguresOpeningAndClosing) {
     const InOutPeriod march{QDate(2024, 3, 1), QDate(2024, 3, 31), {}, {}};
 
     const StockReportResult d = detail(march);
-    EXPECT_TRUE(sameRows(d, reference::InOutDetail(db(), march)));
+    EXPECT_TRUE(SameReportRows(d, reference::InOutDetail(db(), march)));
     ASSERT_EQ(d.rows.size(), 2);
     EXPECT_EQ(d.value(0, QStringLiteral("*001Amount")).toDouble(), 10);
     EXPECT_EQ(d.value(0, QStringLiteral("*003Amount")).toDouble(), 4);
     EXPECT_EQ(d.value(0, QStringLiteral("EndAmount")).toDouble(), 6);
     EXPECT_EQ(d.value(0, QStringLiteral("EndMoney")).toDouble(), 30);
-    EXPECT_TRUE(blank(d.value(0, QStringLiteral("BeginAmount"))));
-    EXPECT_TRUE(blank(d.value(0, QStringLiteral("*004Amount"))));
+    EXPECT_TRUE(BlankReportValue(d.value(0, QStringLiteral("BeginAmount"))));
+    EXPECT_TRUE(BlankReportValue(d.value(0, QStringLiteral("*004Amount"))));
     EXPECT_EQ(d.value(0, QStringLiteral("UnitPrice")).toDouble(), 2.5);
     EXPECT_EQ(d.value(0, QStringLiteral("LbName")).toString(), QStringLiteral("类别01"));
     EXPECT_EQ(d.value(1, QStringLiteral("BeginAmount")).toDouble(), -3);
     EXPECT_EQ(d.value(1, QStringLiteral("*003Amount")).toDouble(), 3);
 
     const StockReportResult s = summary(march);
-    EXPECT_TRUE(sameRows(s, reference::InOutSummary(db(), march)));
+    EXPECT_TRUE(SameReportRows(s, reference::InOutSummary(db(), march)));
     EXPECT_EQ(s.value(0, QStringLiteral("InAmount")).toDouble(), 10);
     EXPECT_EQ(s.value(0, QStringLiteral("InUnitPrice")).toDouble(), 5);
     EXPECT_EQ(s.value(0, QStringLiteral("OutUnitPrice")).toDouble(), 5);
     EXPECT_EQ(s.value(0, QStringLiteral("EndUnitPrice")).toDouble(), 5);
-    EXPECT_TRUE(blank(s.value(0, QStringLiteral("BeginUnitPrice"))));
+    EXPECT_TRUE(BlankReportValue(s.value(0, QStringLiteral("BeginUnitPrice"))));
     EXPECT_EQ(s.value(1, QStringLiteral("OutAmount")).toDouble(),
               d.value(1, QStringLiteral("*003Amount")).toDouble());
 
     // Start and end on the same day as movements; a period of one day.
     const InOutPeriod lastDay{QDate(2024, 3, 31), QDate(2024, 3, 31), {}, {}};
     const StockReportResult l = detail(lastDay);
-    EXPECT_TRUE(sameRows(l, reference::InOutDetail(db(), lastDay)));
+    EXPECT_TRUE(SameReportRows(l, reference::InOutDetail(db(), lastDay)));
     EXPECT_EQ(l.value(0, QStringLiteral("BeginAmount")).toDouble(), 10);
     EXPECT_EQ(l.value(0, QStringLiteral("*003Amount")).toDouble(), 4);
 }
@@ -264,14 +238,14 @@ TEST_P(InOutTest, CategoryFilterAndFirstCategoryMet) {
     postAt(w1, "*001", a, 4, 4, day(2024, 1, 10)); // adds to the first ledger row: still 01
     const InOutPeriod all{QDate(2024, 1, 1), QDate(2024, 2, 28), {}, {}};
     const StockReportResult d = detail(all);
-    EXPECT_TRUE(sameRows(d, reference::InOutDetail(db(), all)));
+    EXPECT_TRUE(SameReportRows(d, reference::InOutDetail(db(), all)));
     ASSERT_EQ(d.rows.size(), 1); // one row per warehouse and item
     EXPECT_EQ(d.value(0, QStringLiteral("LbID")).toString(), QStringLiteral("02"));
     EXPECT_EQ(d.value(0, QStringLiteral("EndAmount")).toDouble(), 7);
 
     const InOutPeriod only01{all.start, all.end, {}, QStringLiteral("01")};
     const StockReportResult c = detail(only01);
-    EXPECT_TRUE(sameRows(c, reference::InOutDetail(db(), only01)));
+    EXPECT_TRUE(SameReportRows(c, reference::InOutDetail(db(), only01)));
     ASSERT_EQ(c.rows.size(), 1);
     EXPECT_EQ(c.value(0, QStringLiteral("EndAmount")).toDouble(), 5);
 
@@ -288,13 +262,14 @@ TEST_P(InOutTest, ZeroClosingAmountKeepsThePriceEmptyAndUnknownCodesStopTheDetai
     const StockReportResult s = summary(may);
     EXPECT_EQ(s.value(0, QStringLiteral("EndAmount")).toDouble(), 0);
     EXPECT_EQ(s.value(0, QStringLiteral("EndMoney")).toDouble(), 6);
-    EXPECT_TRUE(blank(s.value(0, QStringLiteral("EndUnitPrice"))));
+    EXPECT_TRUE(BlankReportValue(s.value(0, QStringLiteral("EndUnitPrice"))));
 
     // in the second warehouse, after the first one's codes
     postAt(w2, "*001", a, 1, 1, day(2024, 5, 4));
     postAt(w2, "*099", a, 1, 1, day(2024, 5, 4));
     EXPECT_THROW(detail(may), StockReportError);
-    EXPECT_TRUE(sameRows(summary(may), reference::InOutSummary(db(), may))); // the summary leaves it out
+    EXPECT_TRUE(
+        SameReportRows(summary(may), reference::InOutSummary(db(), may))); // the summary leaves it out
     EXPECT_NO_THROW(detail(InOutPeriod{QDate(2024, 5, 1), QDate(2024, 5, 3), {}, {}}));
 }
 
