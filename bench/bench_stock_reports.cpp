@@ -13,6 +13,7 @@
 //   WARV_BENCH_OPEN=FILE [ROWS]         runs the reports on such a copy instead of generating one;
 //                                       the reference runs beside every report when ROWS (the
 //                                       ledger size it was made with) is at most 1,000,000
+//   WARV_BENCH_BACKEND=sqlite|postgres  runs the given sizes on that back-end only
 //   WARV_BENCH_ONLY=TEXT                runs only the reports whose name contains TEXT
 
 #include "BenchSupport.h"
@@ -214,9 +215,11 @@ int main(int argc, char **argv) {
     const bool defaults = sizes.isEmpty();
     if (defaults)
         sizes << 1000000;
+    const QString only = qEnvironmentVariable("WARV_BENCH_BACKEND");
     for (const qint64 rows : sizes) {
-        runBackend(BenchDatabase::Backend::Sqlite, rows, rows <= 1000000);
-        if (BenchDatabase::postgresAvailable())
+        if (only.isEmpty() || only == QLatin1String("sqlite"))
+            runBackend(BenchDatabase::Backend::Sqlite, rows, rows <= 1000000);
+        if (BenchDatabase::postgresAvailable() && (only.isEmpty() || only == QLatin1String("postgres")))
             runBackend(BenchDatabase::Backend::Postgres, rows, rows <= 1000000);
     }
     if (defaults && qEnvironmentVariableIsEmpty("WARV_BENCH_QUICK"))
