@@ -9,6 +9,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 StockReportError::StockReportError(const QString &message)
@@ -525,38 +526,40 @@ class ReportColumnReader {
 public:
     ReportColumnReader(const Dialect &dialect, K kind) : m_dialect(&dialect), m_kind(kind) {}
 
-    QVariant value(const SqlCell &cell) {
+    // Appends the cell's value to the row, built in place.
+    void appendTo(QVector<QVariant> &row, const SqlCell &cell) {
         const bool number = m_kind != K::Text && m_kind != K::Date;
         switch (cell.kind) {
         case SqlCell::Kind::Null:
-            return {};
+            row.emplaceBack();
+            return;
         case SqlCell::Kind::Real:
             if (number)
-                return cell.real;
+                return void(row.emplaceBack(cell.real));
             break;
         case SqlCell::Kind::Integer:
             if (number)
-                return double(cell.integer);
+                return void(row.emplaceBack(double(cell.integer)));
             break;
         case SqlCell::Kind::Text:
             if (m_kind == K::Text)
-                return text(cell);
+                return void(row.emplaceBack(text(cell)));
             break;
         default:
             break;
         }
         const QVariant v = cell.toVariant();
         if (m_kind == K::Text)
-            return v.toString();
-        return m_kind == K::Date ? m_dialect->fromDb(v, true) : QVariant(v.toDouble());
+            row.emplaceBack(v.toString());
+        else
+            row.emplaceBack(m_kind == K::Date ? m_dialect->fromDb(v, true) : QVariant(v.toDouble()));
     }
 
 private:
-    QVariant text(const SqlCell &cell) {
-        const QByteArrayView bytes(cell.data, cell.size);
-        if (!m_lastValid || bytes != QByteArrayView(m_lastBytes)) {
-            m_lastBytes = bytes.toByteArray();
-            m_last = QString::fromUtf8(bytes);
+    const QString &text(const SqlCell &cell) {
+        if (!m_lastValid || m_lastBytes.compare(0, std::string::npos, cell.data, size_t(cell.size)) != 0) {
+            m_lastBytes.assign(cell.data, size_t(cell.size)); // keeps its buffer: no allocation
+            m_last = QString::fromUtf8(cell.data, cell.size);
             m_lastValid = true;
         }
         return m_last;
@@ -565,7 +568,7 @@ private:
     const Dialect *m_dialect;
     K m_kind;
     bool m_lastValid = false;
-    QByteArray m_lastBytes;
+    std::string m_lastBytes;
     QString m_last;
 };
 
@@ -589,9 +592,10 @@ StockReportResult RunStockReport(Database &db, const SqlFragment &statement,
     for (const ReportField &field : fields)
         columns.emplace_back(db.dialect(), field.kind);
     while (reader->next()) {
-        QVector<QVariant> row(fields.size());
+        QVector<QVariant> row;
+        row.reserve(fields.size());
         for (int i = 0; i < fields.size(); ++i)
-            row[i] = columns[i].value(reader->cell(columnOf[i]));
+            columns[i].appendTo(row, reader->cell(columnOf[i]));
         result.rows.push_back(std::move(row));
     }
     return result;
