@@ -290,8 +290,9 @@ TEST_P(MaintenanceTest, WrongDamagedOrForeignArchivesAreRefusedWithTheDataIntact
         EXPECT_EQ(strayServerDatabases(), 0);
     }
     const QString password = qEnvironmentVariable("WARV_TEST_PG_PASSWORD");
-    if (!password.isEmpty())
+    if (!password.isEmpty()) {
         EXPECT_FALSE(readAll(m_home.filePath(QStringLiteral("log.txt"))).contains(password));
+    }
 }
 
 // A statement that fails part-way: a trigger on the last table in list order refuses deletes.

@@ -343,9 +343,10 @@ TEST_P(DocumentsTest, MaximumReceiptPriceIsCheckedAfterRoundingWhenHigherPricesA
         fillHeader(doc, "01");
         typeLine(doc, c.item, 1, c.price);
         EXPECT_EQ(save(doc), c.passes);
-        if (!c.passes)
+        if (!c.passes) {
             EXPECT_TRUE(testMessages().lastText().startsWith(text("以下物品单价超出最高入库价:\n\n")))
                 << testMessages().lastText().toStdString();
+        }
     }
     EXPECT_EQ(scalar("select count(*) from WlrkMaster").toInt(), 2);
 }

@@ -140,8 +140,9 @@ TEST_F(ReportPreparation, TheSummaryEndsTheLastPageAboveItsFooter) {
         const PreparedPage &last = prepared.pages[c.pages - 1];
         ASSERT_EQ(last.texts("mmoSummary").size(), 1);
         EXPECT_LE(last.find("mmoSummary")->rect.bottom(), last.find("mmoPage")->rect.top());
-        if (c.pages == 1)
+        if (c.pages == 1) {
             EXPECT_GE(last.find("mmoSummary")->rect.top(), last.find("mmoSumAmount")->rect.bottom());
+        }
     }
 }
 

@@ -197,8 +197,9 @@ TEST(SchemaCatalog, DateTimeColumnsAreKnownByName) {
         for (const schema::Column &c : t.columns) {
             const QString key = c.name.toLower();
             const bool dt = c.type == schema::ColType::DateTime;
-            if (seen.contains(key))
+            if (seen.contains(key)) {
                 EXPECT_EQ(seen.value(key) == schema::ColType::DateTime, dt) << key.toStdString();
+            }
             seen.insert(key, c.type);
         }
 }

@@ -332,8 +332,9 @@ TEST_P(DataSetTest, CachedChangesOfManyRowsEachKeepTheirOwnValues) {
         EXPECT_DOUBLE_EQ(q.value(1).toDouble(), 10.5 + row);
         EXPECT_EQ(db().dialect().fromDb(q.value(2), true).toDateTime(), day.addDays(row));
         EXPECT_EQ(q.value(3).isNull(), row == 2);
-        if (row != 2)
+        if (row != 2) {
             EXPECT_EQ(q.value(3).toString(), QStringLiteral("新%1").arg(row));
+        }
         EXPECT_EQ(q.value(4).toDouble(), row == 4 ? 3.25 : 0.0);
     }
     EXPECT_EQ(row, 6);
