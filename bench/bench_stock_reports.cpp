@@ -1,9 +1,10 @@
 // Stock reports on a large warehouse: 20,000 items in 200 categories, 10 warehouses, opening stock
 // for half of the (warehouse, item) pairs, ledger rows spread over two years, generated straight
 // into the tables. Prints the time of the in-out-balance detail and summary (a month in the middle,
-// the last month, the whole range), the stock on hand (all, one category) and the shortage list,
-// and on the 1,000,000-row set the row-by-row reference with a check that the numbers agree (on
-// larger sets only beside the detail of the month in the middle).
+// the last month, the 1st to 20th of a month, a quarter, the two years in whole months, the range
+// of the ledger's days), the stock on hand (all, one category) and the shortage list, and on the
+// 1,000,000-row set the row-by-row reference with a check that the numbers agree (on larger sets
+// only beside the detail of the month in the middle).
 //
 //   bench_stock_reports [ROWS...]   ledger sizes; default 1000000 on both back-ends and 10000000
 //                                   on SQLite (WARV_BENCH_QUICK=1 leaves the 10,000,000 out)
@@ -105,6 +106,8 @@ void runReports(Database &db, bool withReference) {
     const InOutPeriod last{QDate(2024, 12, 1), QDate(2024, 12, 31), {}, {}};
     const InOutPeriod part{QDate(2024, 1, 1), QDate(2024, 1, 20), {}, {}};
     const InOutPeriod whole{kFirstDay, kFirstDay.addDays(kDays - 1), {}, {}};
+    const InOutPeriod quarter{QDate(2024, 4, 1), QDate(2024, 6, 30), {}, {}};
+    const InOutPeriod years{QDate(2023, 1, 1), QDate(2024, 12, 31), {}, {}}; // whole months
     const QStringList category = CategoryWithDescendants(db, QStringLiteral("07"));
     const auto detail = [&](const InOutPeriod &p) {
         return [&db, p] {
@@ -138,6 +141,22 @@ void runReports(Database &db, bool withReference) {
         {"summary, 1st-20th of a month", summary(part),
          [&] {
              return reference::InOutSummary(db, part);
+         }},
+        {"detail, a quarter", detail(quarter),
+         [&] {
+             return reference::InOutDetail(db, quarter);
+         }},
+        {"summary, a quarter", summary(quarter),
+         [&] {
+             return reference::InOutSummary(db, quarter);
+         }},
+        {"detail, the two years", detail(years),
+         [&] {
+             return reference::InOutDetail(db, years);
+         }},
+        {"summary, the two years", summary(years),
+         [&] {
+             return reference::InOutSummary(db, years);
          }},
         {"detail, whole range", detail(whole),
          [&] {

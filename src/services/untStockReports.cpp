@@ -232,17 +232,80 @@ SqlFragment closedMonthPairs(Database &db, InOutKind kind, const InOutPeriod &p,
     return f + QStringLiteral("), %1").arg(QLatin1String(kPairs));
 }
 
-// The pairs of the period: from the closings alone when it is one whole closed month, else from
-// the closings before it and the ledger rows of the period.
+// A run of whole closed months from their closings: the opening from the first month's, the
+// figures summed over the months, the category key from the last month's (its first date is that
+// of the key's first ledger row up to the period's end). Keys of no pair yet at the end (without
+// opening stock and ledger rows) bring nothing and are left out with their pair.
+SqlFragment closedMonthsPairs(Database &db, InOutKind kind, const InOutPeriod &p, int firstMonth,
+                              int lastMonth) {
+    const QDateTime start(MonthStart(firstMonth), QTime(0, 0));
+    const QString before =
+        db.dialect().dateTimeForComparison(QStringLiteral("FirstDate")) + QStringLiteral(" < ?");
+    SqlFragment f{QStringLiteral("with grouped as (select WarehouseID, StuffID, "
+                                 "min(case when MonthNo = ? and (Opening = 1 or FirstDate is not null) "
+                                 "then %1 end) as K, "
+                                 "sum(case when MonthNo = ? and (%2 or OpenAmount is not null) "
+                                 "then BeginAmount end) as BA, "
+                                 "sum(case when MonthNo = ? and (%2 or OpenMoney is not null) "
+                                 "then BeginMoney end) as BM")
+                      .arg(closingKey(db.dialect()), before),
+                  {lastMonth, firstMonth, start, firstMonth, start}};
+    QStringList columns;
+    if (kind == InOutKind::Detail) {
+        for (const bool money : {false, true})
+            for (const QString &code : DetailMovementCodes())
+                columns << QStringLiteral("sum(%1) as %2")
+                               .arg(PeriodBalances::codeColumn(code, money),
+                                    quoted(code +
+                                           (money ? QStringLiteral("Money") : QStringLiteral("Amount"))));
+    } else {
+        for (const char *column : {"InAmount", "InMoney", "OutAmount", "OutMoney"})
+            columns << QStringLiteral("sum(%1) as %1").arg(QLatin1String(column));
+    }
+    f += QStringLiteral(", ") + columns.join(QStringLiteral(", "));
+    f += SqlFragment{QStringLiteral(" from WlQmye where MonthNo between ? and ?"), {firstMonth, lastMonth}};
+    f += periodFilter(p, QString());
+    return f + QStringLiteral(" group by WarehouseID, StuffID), pairs as (select grouped.*, case when "
+                              "substr(K, 1, 1) = '0' then substr(K, 2) else substr(K, 25) end as LbID "
+                              "from grouped where K is not null) ");
+}
+
+MonthRunSource g_monthRunSource = MonthRunSource::Cheaper;
+
+// Whether a run of whole closed months reads its closings rather than its ledger rows: when the
+// ledger holds more rows in its days than the closings in its months (a month's closings times the
+// months; the ledger's rows counted on the date index up to that number). Grouping a row costs
+// about the same either way.
+bool closingsServeTheRun(Database &db, const InOutPeriod &p, int firstMonth, int lastMonth) {
+    if (g_monthRunSource != MonthRunSource::Cheaper)
+        return g_monthRunSource == MonthRunSource::Closings;
+    const qint64 closings =
+        db.scalar(QStringLiteral("select count(*) from WlQmye where MonthNo = ?"), {lastMonth}).toLongLong() *
+        (lastMonth - firstMonth + 1);
+    SqlFragment ledger{QStringLiteral("select count(*) from (select 1 from WlAnalyzer where [Date]"), {}};
+    ledger += DateCondition(p.start, p.end);
+    ledger += SqlFragment{QStringLiteral(" limit ?) x"), {closings + 1}};
+    return db.scalar(ledger.sql, ledger.values).toLongLong() > closings;
+}
+
+// The pairs of the period: from the closings alone when it is a whole closed month, or a run of them
+// whose closings hold fewer rows than its ledger days; else from the closings before it and the
+// ledger rows of the period.
 SqlFragment pairsStatement(Database &db, InOutKind kind, const InOutPeriod &p) {
     const int month = MonthNumber(p.start);
+    const int endMonth = MonthNumber(p.end);
+    const bool wholeMonths =
+        endMonth >= month && p.start == MonthStart(month) && p.end == MonthStart(endMonth + 1).addDays(-1);
     PeriodBalances balances(db);
-    balances.closeThrough(month);
+    balances.closeThrough(wholeMonths ? endMonth : month);
     const int first = balances.firstClosedMonth();
     const int last = balances.lastClosedMonth();
-    const bool wholeMonth = p.start == MonthStart(month) && p.end == MonthStart(month + 1).addDays(-1);
-    if (wholeMonth && first >= 0 && first <= month && month <= last)
-        return closedMonthPairs(db, kind, p, month);
+    if (wholeMonths && first >= 0 && first <= month && endMonth <= last) {
+        if (month == endMonth)
+            return closedMonthPairs(db, kind, p, month);
+        if (closingsServeTheRun(db, p, month, endMonth))
+            return closedMonthsPairs(db, kind, p, month, endMonth);
+    }
     return ledgerPairs(db, kind, p, openingBase(db, p, month, first, last));
 }
 
@@ -446,6 +509,10 @@ const QVector<ReportField> &InOutSummaryFields() {
         return f;
     }();
     return fields;
+}
+
+void SetMonthRunSource(MonthRunSource source) {
+    g_monthRunSource = source;
 }
 
 SqlFragment PrepareInOutDetail(Database &db, const InOutPeriod &period) {

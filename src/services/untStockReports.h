@@ -86,6 +86,12 @@ const QVector<ReportField> &InOutSummaryFields();
 SqlFragment PrepareInOutDetail(Database &db, const InOutPeriod &period);
 SqlFragment PrepareInOutSummary(Database &db, const InOutPeriod &period);
 
+// Where a run of several whole closed months takes its figures from: the closings of its months or
+// the ledger rows of its days, whichever holds fewer rows (Cheaper, the program's way). Both give
+// the same rows; the tests choose each in turn.
+enum class MonthRunSource { Cheaper, Closings, Ledger };
+void SetMonthRunSource(MonthRunSource source);
+
 // ---- Results ------------------------------------------------------------------------------------------
 
 struct StockReportResult {

@@ -48,14 +48,21 @@ protected:
     StockReportResult summary(const InOutPeriod &p) {
         return RunStockReport(db(), PrepareInOutSummary(db(), p), InOutSummaryFields());
     }
+    // The same rows as the reference, whichever way a run of whole months takes its figures.
     void expectSameAsReference(const InOutPeriod &p) {
-        EXPECT_TRUE(SameReportRows(detail(p), reference::InOutDetail(db(), p)))
-            << "detail " << p.start.toString(Qt::ISODate).toStdString() << ".."
-            << p.end.toString(Qt::ISODate).toStdString() << " wh " << p.warehouseId.toStdString() << " lb "
-            << p.categoryId.toStdString();
-        EXPECT_TRUE(SameReportRows(summary(p), reference::InOutSummary(db(), p)))
-            << "summary " << p.start.toString(Qt::ISODate).toStdString() << ".."
-            << p.end.toString(Qt::ISODate).toStdString();
+        const struct Restore {
+            ~Restore() { SetMonthRunSource(MonthRunSource::Cheaper); }
+        } restore;
+        for (const MonthRunSource source :
+             {MonthRunSource::Cheaper, MonthRunSource::Closings, MonthRunSource::Ledger}) {
+            SetMonthRunSource(source);
+            const std::string what = p.start.toString(Qt::ISODate).toStdString() + ".." +
+                                     p.end.toString(Qt::ISODate).toStdString() + " wh " +
+                                     p.warehouseId.toStdString() + " lb " + p.categoryId.toStdString() +
+                                     " source " + std::to_string(int(source));
+            EXPECT_TRUE(SameReportRows(detail(p), reference::InOutDetail(db(), p))) << "detail " << what;
+            EXPECT_TRUE(SameReportRows(summary(p), reference::InOutSummary(db(), p))) << "summary " << what;
+        }
     }
 
     std::unique_ptr<StockPosting> m_postingHolder;
@@ -296,6 +303,17 @@ TEST_P(InOutTest, BackDatedDeletedDocumentsAndOpeningStockChangesReachLaterMonth
     EXPECT_EQ(d.value(0, QStringLiteral("BeginAmount")).toDouble(), 73);
     EXPECT_EQ(d.value(1, QStringLiteral("BeginAmount")).toDouble(), 2);
     expectSameAsReference(InOutPeriod{QDate(2024, 3, 10), QDate(2024, 7, 1), w2, {}});
+
+    // Opening stock given to a pair without ledger rows and taken away again leaves no row behind,
+    // in a month and in a run of months read from the closings.
+    opening(w2, a, 5, 10);
+    PeriodBalances(db()).recordOpeningStock(w2, a);
+    db().exec(QStringLiteral("delete from WlKcCsh where WarehouseID = ? and StuffID = ?"), {w2, a});
+    PeriodBalances(db()).recordOpeningStock(w2, a);
+    for (const InOutPeriod &p : {february, InOutPeriod{QDate(2023, 11, 1), QDate(2024, 2, 29), {}, {}}}) {
+        expectSameAsReference(p);
+        EXPECT_EQ(detail(p).rows.size(), 2);
+    }
 }
 
 // Thousands of ledger rows over many items, warehouses, categories and dates, with reports in
@@ -370,6 +388,19 @@ TEST_P(InOutTest, RandomLedgersGiveTheReferenceRows) {
             expectSameAsReference(randomPeriod());
         if (HasFailure())
             return;
+    }
+    // Runs of whole months, read from the closings of their months: short and long, from before the
+    // first ledger row, and with each filter.
+    const struct {
+        int from, months;
+        const char *warehouse, *category;
+    } runs[] = {{-1, 3, "", ""}, {0, 2, "", ""},    {2, 18, "", ""},  {5, 7, "", ""},
+                {9, 2, "", ""},  {4, 6, "002", ""}, {1, 12, "", "03"}};
+    for (const auto &run : runs) {
+        const QDate start = first.addMonths(run.from);
+        expectSameAsReference(InOutPeriod{start, start.addMonths(run.months).addDays(-1),
+                                          QString::fromLatin1(run.warehouse),
+                                          QString::fromLatin1(run.category)});
     }
     // The closings after all of it equal closings computed afresh.
     // (Rows of keys without opening stock and without ledger rows up to their month are left
