@@ -15,6 +15,9 @@
 //                                       the reference runs beside every report when ROWS (the
 //                                       ledger size it was made with) is at most 1,000,000
 //   WARV_BENCH_BACKEND=sqlite|postgres  runs the given sizes on that back-end only
+//   WARV_BENCH_MONTH_RUNS=closings|ledger
+//                                       where runs of whole months take their figures from (by
+//                                       default the one with fewer rows)
 //   WARV_BENCH_ONLY=TEXT                runs only the reports whose name contains TEXT
 
 #include "BenchSupport.h"
@@ -224,6 +227,11 @@ void runReports(Database &db, bool withReference) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    const QString runs = qEnvironmentVariable("WARV_BENCH_MONTH_RUNS");
+    if (runs == QLatin1String("closings"))
+        SetMonthRunSource(MonthRunSource::Closings);
+    else if (runs == QLatin1String("ledger"))
+        SetMonthRunSource(MonthRunSource::Ledger);
     QList<qint64> sizes;
     for (int i = 1; i < argc; ++i)
         sizes << QByteArray(argv[i]).toLongLong();
