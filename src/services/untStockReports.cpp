@@ -184,6 +184,15 @@ SqlFragment ledgerPairs(Database &db, InOutKind kind, const InOutPeriod &p, cons
                      .arg(periodSums(kind).join(QStringLiteral(", ")), QLatin1String(kPairs));
 }
 
+// Whether a pair of the month has closings of two categories. Read from the index alone; an empty
+// row of a second category only costs the grouping that follows.
+bool pairWithTwoCategories(Database &db, const InOutPeriod &p, int month) {
+    const SqlFragment check = SqlFragment{QStringLiteral("select 1 from WlQmye where MonthNo = ?"), {month}} +
+                              periodFilter(p, QString()) +
+                              QStringLiteral(" group by WarehouseID, StuffID having count(*) > 1");
+    return db.scalar(check.sql, check.values).isValid();
+}
+
 // A whole closed month straight from its closings: one row per key, read in the order of the
 // report, no ledger row. When no pair of the month has rows in two categories (the usual case), the
 // rows are the pairs: no aggregation, and the category is the row's own.
@@ -193,11 +202,7 @@ SqlFragment closedMonthPairs(Database &db, InOutKind kind, const InOutPeriod &p,
             QStringLiteral(" from WlQmye where MonthNo = ? and (Opening = 1 or FirstDate is not null)"),
             {month}} +
         periodFilter(p, QString());
-    // Read from the index alone; an empty row of a second category only costs the grouping.
-    const SqlFragment twoCategories =
-        SqlFragment{QStringLiteral("select 1 from WlQmye where MonthNo = ?"), {month}} +
-        periodFilter(p, QString()) + QStringLiteral(" group by WarehouseID, StuffID having count(*) > 1");
-    const bool group = db.scalar(twoCategories.sql, twoCategories.values).isValid();
+    const bool group = pairWithTwoCategories(db, p, month);
     const auto sum = [group](const QString &expression) {
         return group ? QStringLiteral("sum(%1)").arg(expression) : expression;
     };
@@ -272,6 +277,77 @@ SqlFragment closedMonthsPairs(Database &db, InOutKind kind, const InOutPeriod &p
 
 MonthRunSource g_monthRunSource = MonthRunSource::Cheaper;
 
+// Part of one closed month whose pairs have one category each: the month's closings in the order
+// of the report, each joined to its key's ledger rows of the month up to the period's end, grouped
+// by key. The opening adds the rows before the period's start to the month's opening; a key
+// without opening stock and without ledger rows up to the period's end has no row.
+SqlFragment partOfClosedMonthPairs(Database &db, InOutKind kind, const InOutPeriod &p, int month) {
+    const Dialect &d = db.dialect();
+    const QString increase = QString::fromUtf8(kChangeTypeIncrease);
+    const QDateTime monthStart(MonthStart(month), QTime(0, 0));
+    const QDateTime start(p.start, QTime(0, 0));
+    const QString date = d.dateTimeForComparison(QStringLiteral("a.[Date]"));
+    const auto signedValue = [](const char *column) {
+        return QStringLiteral("case when c.ChangeType = ? then a.[%1] else -a.[%1] end")
+            .arg(QLatin1String(column));
+    };
+    SqlFragment f{QStringLiteral("with g as (select a.WarehouseID, a.StuffID, a.LbID, "
+                                 "sum(case when %1 < ? then %2 end) as XA, "
+                                 "sum(case when %1 < ? then %3 end) as XM")
+                      .arg(date, signedValue("Amount"), signedValue("Money")),
+                  {start, increase, start, increase}};
+    QStringList figures; // the period's own rows, per column of the report
+    if (kind == InOutKind::Detail) {
+        for (const bool money : {false, true})
+            for (const QString &code : DetailMovementCodes()) {
+                const QString name = code + (money ? QStringLiteral("Money") : QStringLiteral("Amount"));
+                f += SqlFragment{
+                    QStringLiteral(", sum(case when %1 >= ? and a.[Code] = '%2' then a.[%3] end) as %4")
+                        .arg(date, code, money ? QStringLiteral("Money") : QStringLiteral("Amount"),
+                             quoted(name)),
+                    {start}};
+                figures << QStringLiteral("g.") + quoted(name);
+            }
+    } else {
+        for (const char *column : {"InAmount", "InMoney", "OutAmount", "OutMoney"}) {
+            const QString name = QLatin1String(column);
+            f += SqlFragment{
+                QStringLiteral(", sum(case when %1 >= ? and c.ChangeType %2 ? then a.[%3] end) as %4")
+                    .arg(date,
+                         name.startsWith(QLatin1String("In")) ? QStringLiteral("=") : QStringLiteral("<>"),
+                         name.endsWith(QLatin1String("Money")) ? QStringLiteral("Money")
+                                                               : QStringLiteral("Amount"),
+                         name),
+                {start, increase}};
+            figures << QStringLiteral("g.") + name;
+        }
+    }
+    f += QStringLiteral(" from WlAnalyzer a join ChangeCode c on c.ChangeCode = a.[Code] and c.ID = 'WL' "
+                        "where a.[Date]");
+    f += DateCondition(MonthStart(month), p.end);
+    f += periodFilter(p, QStringLiteral("a."));
+    f += QStringLiteral(" group by a.WarehouseID, a.StuffID, a.LbID)");
+    // The month's opening of the key, empty when it had nothing before the month.
+    const QString before = d.dateTimeForComparison(QStringLiteral("q.FirstDate")) + QStringLiteral(" < ?");
+    const QString ba =
+        QStringLiteral("case when %1 or q.OpenAmount is not null then q.BeginAmount end").arg(before);
+    const QString bm =
+        QStringLiteral("case when %1 or q.OpenMoney is not null then q.BeginMoney end").arg(before);
+    f += SqlFragment{
+        QStringLiteral(", pairs as (select q.WarehouseID, q.StuffID, q.LbID, "
+                       "case when %1 is null and g.XA is null then null "
+                       "else coalesce(%1, 0) + coalesce(g.XA, 0) end as BA, "
+                       "case when %2 is null and g.XM is null then null "
+                       "else coalesce(%2, 0) + coalesce(g.XM, 0) end as BM, %3 "
+                       "from WlQmye q left join g on g.WarehouseID = q.WarehouseID and "
+                       "g.StuffID = q.StuffID and g.LbID = q.LbID "
+                       "where q.MonthNo = ? and (q.Opening = 1 or %4 or g.WarehouseID is not null)")
+            .arg(ba, bm, figures.join(QStringLiteral(", ")), before),
+        {monthStart, monthStart, monthStart, monthStart, month, monthStart}};
+    f += periodFilter(p, QStringLiteral("q."));
+    return f + QStringLiteral(") ");
+}
+
 // Whether a run of whole closed months reads its closings rather than its ledger rows: when the
 // ledger holds more rows in its days than the closings in its months (a month's closings times the
 // months; the ledger's rows counted on the date index up to that number). Grouping a row costs
@@ -300,11 +376,14 @@ SqlFragment pairsStatement(Database &db, InOutKind kind, const InOutPeriod &p) {
     balances.closeThrough(wholeMonths ? endMonth : month);
     const int first = balances.firstClosedMonth();
     const int last = balances.lastClosedMonth();
-    if (wholeMonths && first >= 0 && first <= month && endMonth <= last) {
-        if (month == endMonth)
+    if (first >= 0 && first <= month && endMonth <= last) {
+        if (wholeMonths && month == endMonth)
             return closedMonthPairs(db, kind, p, month);
-        if (closingsServeTheRun(db, p, month, endMonth))
+        if (wholeMonths && closingsServeTheRun(db, p, month, endMonth))
             return closedMonthsPairs(db, kind, p, month, endMonth);
+        if (!wholeMonths && month == endMonth && g_monthRunSource != MonthRunSource::Ledger &&
+            !pairWithTwoCategories(db, p, month))
+            return partOfClosedMonthPairs(db, kind, p, month);
     }
     return ledgerPairs(db, kind, p, openingBase(db, p, month, first, last));
 }

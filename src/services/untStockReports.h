@@ -87,8 +87,9 @@ SqlFragment PrepareInOutDetail(Database &db, const InOutPeriod &period);
 SqlFragment PrepareInOutSummary(Database &db, const InOutPeriod &period);
 
 // Where a run of several whole closed months takes its figures from: the closings of its months or
-// the ledger rows of its days, whichever holds fewer rows (Cheaper, the program's way). Both give
-// the same rows; the tests choose each in turn.
+// the ledger rows of its days, whichever holds fewer rows (Cheaper, the program's way). Ledger also
+// makes part of one closed month group all its rows with the month's closings, instead of joining
+// its grouped ledger rows to them. Every way gives the same rows; the tests choose each in turn.
 enum class MonthRunSource { Cheaper, Closings, Ledger };
 void SetMonthRunSource(MonthRunSource source);
 

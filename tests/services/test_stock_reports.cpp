@@ -402,6 +402,22 @@ TEST_P(InOutTest, RandomLedgersGiveTheReferenceRows) {
                                           QString::fromLatin1(run.warehouse),
                                           QString::fromLatin1(run.category)});
     }
+    // Parts of one closed month: from its first day, between two days, to its last day.
+    const struct {
+        int month, from, to; // days of the month; to 0: its last day
+        const char *warehouse, *category;
+    } parts[] = {{3, 1, 20, "", ""},
+                 {5, 10, 25, "", ""},
+                 {8, 15, 0, "", ""},
+                 {11, 2, 2, "002", ""},
+                 {14, 5, 28, "", "03"}};
+    for (const auto &part : parts) {
+        const QDate month = first.addMonths(part.month);
+        const QDate end = part.to ? month.addDays(part.to - 1) : month.addMonths(1).addDays(-1);
+        expectSameAsReference(InOutPeriod{month.addDays(part.from - 1), end,
+                                          QString::fromLatin1(part.warehouse),
+                                          QString::fromLatin1(part.category)});
+    }
     // The closings after all of it equal closings computed afresh.
     // (Rows of keys without opening stock and without ledger rows up to their month are left
     // out: a correction may add them, a closing from the ledger does not.)
