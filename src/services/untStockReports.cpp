@@ -99,9 +99,43 @@ QString closingKey(const Dialect &d) {
 }
 
 // The category of the pair from the smallest key: "0" + category for opening stock, "1" + the date
-// of the first ledger row (23 characters) + category for the ledger.
-const char *const kPairs = "pairs as (select grouped.*, case when substr(K, 1, 1) = '0' then substr(K, 2) "
-                           "else substr(K, 25) end as LbID from grouped) ";
+// of the first ledger row (23 characters) + category for the ledger. `where`: which grouped rows.
+QString pairsFromKeys(const QString &where = {}) {
+    return QStringLiteral("pairs as (select grouped.*, case when substr(K, 1, 1) = '0' then substr(K, 2) "
+                          "else substr(K, 25) end as LbID from grouped%1) ")
+        .arg(where.isEmpty() ? QString() : QStringLiteral(" where ") + where);
+}
+
+// A figure of the detail: the amount or money of one movement code.
+QString detailFigure(const QString &code, bool money) {
+    return code + (money ? QStringLiteral("Money") : QStringLiteral("Amount"));
+}
+
+// The figures of the report from the closings' movement columns, each "<column> as <name>", or
+// "sum(<column>) as <name>" when `summed`.
+QStringList closingFigures(InOutKind kind, bool summed) {
+    const auto figure = [summed](const QString &column, const QString &name) {
+        return (summed ? QStringLiteral("sum(%1)").arg(column) : column) + QStringLiteral(" as ") + name;
+    };
+    QStringList out;
+    if (kind == InOutKind::Detail) {
+        for (const bool money : {false, true})
+            for (const QString &code : DetailMovementCodes())
+                out << figure(PeriodBalances::codeColumn(code, money), quoted(detailFigure(code, money)));
+    } else {
+        for (const char *column : {"InAmount", "InMoney", "OutAmount", "OutMoney"})
+            out << figure(QLatin1String(column), QLatin1String(column));
+    }
+    return out;
+}
+
+// A closing row's opening amount (or money) for a report starting with its month: empty when the key
+// had neither opening stock nor a ledger row before the month ("?": the month's start).
+QString closingOpening(const Dialect &d, const QString &alias, bool money) {
+    const QString what = money ? QStringLiteral("Money") : QStringLiteral("Amount");
+    return QStringLiteral("case when %1 < ? or %2Open%3 is not null then %2Begin%3 end")
+        .arg(d.dateTimeForComparison(alias + QStringLiteral("FirstDate")), alias, what);
+}
 
 const char *const kNoPeriodFigures =
     "'' as Code, cast(null as integer) as Inc, cast(null as double precision) as "
@@ -181,7 +215,7 @@ SqlFragment ledgerPairs(Database &db, InOutKind kind, const InOutPeriod &p, cons
     src += periodFilter(p, QStringLiteral("a."));
     return src + QStringLiteral("), grouped as (select WarehouseID, StuffID, min(K) as K, sum(BA) as BA, "
                                 "sum(BM) as BM, %1 from src group by WarehouseID, StuffID), %2")
-                     .arg(periodSums(kind).join(QStringLiteral(", ")), QLatin1String(kPairs));
+                     .arg(periodSums(kind).join(QStringLiteral(", ")), pairsFromKeys());
 }
 
 // Whether a pair of the month has closings of two categories. Read from the index alone; an empty
@@ -206,22 +240,10 @@ SqlFragment closedMonthPairs(Database &db, InOutKind kind, const InOutPeriod &p,
     const auto sum = [group](const QString &expression) {
         return group ? QStringLiteral("sum(%1)").arg(expression) : expression;
     };
-    const QString before =
-        db.dialect().dateTimeForComparison(QStringLiteral("FirstDate")) + QStringLiteral(" < ?");
-    QStringList columns{
-        sum(QStringLiteral("case when %1 or OpenAmount is not null then BeginAmount end").arg(before)) +
-            QStringLiteral(" as BA"),
-        sum(QStringLiteral("case when %1 or OpenMoney is not null then BeginMoney end").arg(before)) +
-            QStringLiteral(" as BM")};
-    if (kind == InOutKind::Detail) {
-        for (const bool money : {false, true})
-            for (const QString &code : DetailMovementCodes())
-                columns << sum(PeriodBalances::codeColumn(code, money)) + QStringLiteral(" as ") +
-                               quoted(code + (money ? QStringLiteral("Money") : QStringLiteral("Amount")));
-    } else {
-        for (const char *column : {"InAmount", "InMoney", "OutAmount", "OutMoney"})
-            columns << sum(QLatin1String(column)) + QStringLiteral(" as ") + QLatin1String(column);
-    }
+    const QStringList columns =
+        QStringList{sum(closingOpening(db.dialect(), {}, false)) + QStringLiteral(" as BA"),
+                    sum(closingOpening(db.dialect(), {}, true)) + QStringLiteral(" as BM")} +
+        closingFigures(kind, group);
     const QDateTime monthStart(MonthStart(month), QTime(0, 0));
     if (!group)
         return SqlFragment{QStringLiteral("with pairs as (select WarehouseID, StuffID, LbID, ") +
@@ -234,7 +256,7 @@ SqlFragment closedMonthPairs(Database &db, InOutKind kind, const InOutPeriod &p,
                   {monthStart, monthStart}};
     f += where;
     f += QStringLiteral(" group by WarehouseID, StuffID");
-    return f + QStringLiteral("), %1").arg(QLatin1String(kPairs));
+    return f + QStringLiteral("), ") + pairsFromKeys();
 }
 
 // A run of whole closed months from their closings: the opening from the first month's, the
@@ -244,35 +266,19 @@ SqlFragment closedMonthPairs(Database &db, InOutKind kind, const InOutPeriod &p,
 SqlFragment closedMonthsPairs(Database &db, InOutKind kind, const InOutPeriod &p, int firstMonth,
                               int lastMonth) {
     const QDateTime start(MonthStart(firstMonth), QTime(0, 0));
-    const QString before =
-        db.dialect().dateTimeForComparison(QStringLiteral("FirstDate")) + QStringLiteral(" < ?");
     SqlFragment f{QStringLiteral("with grouped as (select WarehouseID, StuffID, "
                                  "min(case when MonthNo = ? and (Opening = 1 or FirstDate is not null) "
                                  "then %1 end) as K, "
-                                 "sum(case when MonthNo = ? and (%2 or OpenAmount is not null) "
-                                 "then BeginAmount end) as BA, "
-                                 "sum(case when MonthNo = ? and (%2 or OpenMoney is not null) "
-                                 "then BeginMoney end) as BM")
-                      .arg(closingKey(db.dialect()), before),
+                                 "sum(case when MonthNo = ? then %2 end) as BA, "
+                                 "sum(case when MonthNo = ? then %3 end) as BM, %4")
+                      .arg(closingKey(db.dialect()), closingOpening(db.dialect(), {}, false),
+                           closingOpening(db.dialect(), {}, true),
+                           closingFigures(kind, true).join(QStringLiteral(", "))),
                   {lastMonth, firstMonth, start, firstMonth, start}};
-    QStringList columns;
-    if (kind == InOutKind::Detail) {
-        for (const bool money : {false, true})
-            for (const QString &code : DetailMovementCodes())
-                columns << QStringLiteral("sum(%1) as %2")
-                               .arg(PeriodBalances::codeColumn(code, money),
-                                    quoted(code +
-                                           (money ? QStringLiteral("Money") : QStringLiteral("Amount"))));
-    } else {
-        for (const char *column : {"InAmount", "InMoney", "OutAmount", "OutMoney"})
-            columns << QStringLiteral("sum(%1) as %1").arg(QLatin1String(column));
-    }
-    f += QStringLiteral(", ") + columns.join(QStringLiteral(", "));
     f += SqlFragment{QStringLiteral(" from WlQmye where MonthNo between ? and ?"), {firstMonth, lastMonth}};
     f += periodFilter(p, QString());
-    return f + QStringLiteral(" group by WarehouseID, StuffID), pairs as (select grouped.*, case when "
-                              "substr(K, 1, 1) = '0' then substr(K, 2) else substr(K, 25) end as LbID "
-                              "from grouped where K is not null) ");
+    return f + QStringLiteral(" group by WarehouseID, StuffID), ") +
+           pairsFromKeys(QStringLiteral("K is not null"));
 }
 
 MonthRunSource g_monthRunSource = MonthRunSource::Cheaper;
@@ -300,7 +306,7 @@ SqlFragment partOfClosedMonthPairs(Database &db, InOutKind kind, const InOutPeri
     if (kind == InOutKind::Detail) {
         for (const bool money : {false, true})
             for (const QString &code : DetailMovementCodes()) {
-                const QString name = code + (money ? QStringLiteral("Money") : QStringLiteral("Amount"));
+                const QString name = detailFigure(code, money);
                 f += SqlFragment{
                     QStringLiteral(", sum(case when %1 >= ? and a.[Code] = '%2' then a.[%3] end) as %4")
                         .arg(date, code, money ? QStringLiteral("Money") : QStringLiteral("Amount"),
@@ -327,12 +333,9 @@ SqlFragment partOfClosedMonthPairs(Database &db, InOutKind kind, const InOutPeri
     f += DateCondition(MonthStart(month), p.end);
     f += periodFilter(p, QStringLiteral("a."));
     f += QStringLiteral(" group by a.WarehouseID, a.StuffID, a.LbID)");
-    // The month's opening of the key, empty when it had nothing before the month.
+    const QString ba = closingOpening(d, QStringLiteral("q."), false);
+    const QString bm = closingOpening(d, QStringLiteral("q."), true);
     const QString before = d.dateTimeForComparison(QStringLiteral("q.FirstDate")) + QStringLiteral(" < ?");
-    const QString ba =
-        QStringLiteral("case when %1 or q.OpenAmount is not null then q.BeginAmount end").arg(before);
-    const QString bm =
-        QStringLiteral("case when %1 or q.OpenMoney is not null then q.BeginMoney end").arg(before);
     f += SqlFragment{
         QStringLiteral(", pairs as (select q.WarehouseID, q.StuffID, q.LbID, "
                        "case when %1 is null and g.XA is null then null "
@@ -557,9 +560,8 @@ const QVector<ReportField> &InOutDetailFields() {
             const QString group = i < 5 ? QStringLiteral("入库") : QStringLiteral("出库");
             const QString title = QString::fromUtf8(titles[i]);
             f.push_back(
-                grouped(code + QStringLiteral("Amount"), title + QStringLiteral("数量"), group, K::Quantity));
-            f.push_back(
-                grouped(code + QStringLiteral("Money"), title + QStringLiteral("金额"), group, K::Money));
+                grouped(detailFigure(code, false), title + QStringLiteral("数量"), group, K::Quantity));
+            f.push_back(grouped(detailFigure(code, true), title + QStringLiteral("金额"), group, K::Money));
         }
         f.push_back(shown("EndAmount", "结余数量", K::Quantity));
         f.push_back(shown("EndMoney", "结余金额", K::Money));
@@ -615,10 +617,10 @@ SqlFragment PrepareInOutDetail(Database &db, const InOutPeriod &period) {
     for (int i = 0; i < DetailMovementCodes().size(); ++i) {
         const QString code = DetailMovementCodes().at(i);
         const QString sign = i < 5 ? QStringLiteral(" + ") : QStringLiteral(" - ");
-        columns << QStringLiteral("p.") + quoted(code + QStringLiteral("Amount"))
-                << QStringLiteral("p.") + quoted(code + QStringLiteral("Money"));
-        endAmount += sign + QStringLiteral("coalesce(p.%1, 0)").arg(quoted(code + QStringLiteral("Amount")));
-        endMoney += sign + QStringLiteral("coalesce(p.%1, 0)").arg(quoted(code + QStringLiteral("Money")));
+        columns << QStringLiteral("p.") + quoted(detailFigure(code, false))
+                << QStringLiteral("p.") + quoted(detailFigure(code, true));
+        endAmount += sign + QStringLiteral("coalesce(p.%1, 0)").arg(quoted(detailFigure(code, false)));
+        endMoney += sign + QStringLiteral("coalesce(p.%1, 0)").arg(quoted(detailFigure(code, true)));
     }
     columns << endAmount + QStringLiteral(" as EndAmount") << endMoney + QStringLiteral(" as EndMoney");
     out += QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QLatin1Char(' ') +
