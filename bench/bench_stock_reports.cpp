@@ -27,33 +27,15 @@
 #include "untStockReports.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <functional>
 
 namespace {
 
 using namespace largestock;
-
-qint64 timed(const std::function<void()> &work) {
-    QElapsedTimer t;
-    t.start();
-    work();
-    return t.elapsed();
-}
-
-// Processor time this process spent on the work, in ms. The machines the benchmark runs on are
-// often shared: the wall-clock time then mostly measures the other processes, this does not. On
-// SQLite it covers the database work too; on PostgreSQL only the client's share.
-qint64 cpuTimed(const std::function<void()> &work, qint64 *wallMs) {
-    const std::clock_t start = std::clock();
-    *wallMs = timed(work);
-    return static_cast<qint64>((std::clock() - start) * 1000.0 / CLOCKS_PER_SEC);
-}
 
 struct Line {
     const char *what;
@@ -69,10 +51,10 @@ void runBackend(BenchDatabase::Backend backend, qint64 ledgerRows, bool withRefe
     Database &db = bench.db();
     std::printf("== %s, %lld ledger rows requested\n", bench.name(), static_cast<long long>(ledgerRows));
     std::fflush(stdout);
-    const qint64 genMs = timed([&] {
-        generateMasterData(db);
-        generateStock(db, ledgerRows);
-    });
+    const double genMs = timeOnce([&] {
+                             generateMasterData(db);
+                             generateStock(db, ledgerRows);
+                         }).wallMs;
     std::printf("  generated: %lld ledger rows, %lld opening rows, %lld balances in %.1f s\n",
                 db.scalar(QStringLiteral("select count(*) from WlAnalyzer")).toLongLong(),
                 db.scalar(QStringLiteral("select count(*) from WlKcCsh")).toLongLong(),
@@ -81,7 +63,7 @@ void runBackend(BenchDatabase::Backend backend, qint64 ledgerRows, bool withRefe
     const bool sqlite = backend == BenchDatabase::Backend::Sqlite;
     if (sqlite)
         db.exec(QStringLiteral("PRAGMA cache_size = -1048576"));
-    const qint64 closeMs = timed([&] { balances.closeThrough(MonthNumber(QDate(2024, 12, 1))); });
+    const double closeMs = timeOnce([&] { balances.closeThrough(MonthNumber(QDate(2024, 12, 1))); }).wallMs;
     db.exec(QStringLiteral("ANALYZE WlQmye"));
     if (sqlite)
         db.exec(QStringLiteral("PRAGMA cache_size = -65536")); // the program's own
@@ -188,15 +170,12 @@ void runReports(Database &db, bool withReference) {
         // Where the time of a month goes: the statement alone, then fetching its rows.
         const SqlFragment statement = PrepareInOutDetail(db, middle);
 
-        qint64 sqlMs = 0;
-        const qint64 sqlCpuMs = cpuTimed(
-            [&] {
-                db.scalar(QStringLiteral("select count(*) from (") + statement.sql + QStringLiteral(") x"),
-                          statement.values);
-            },
-            &sqlMs);
-        std::printf("  detail, month in the middle: statement alone %lld ms (cpu %lld ms)\n",
-                    static_cast<long long>(sqlMs), static_cast<long long>(sqlCpuMs));
+        const Timing sql = timeOnce([&] {
+            db.scalar(QStringLiteral("select count(*) from (") + statement.sql + QStringLiteral(") x"),
+                      statement.values);
+        });
+        std::printf("  detail, month in the middle: statement alone %.0f ms (cpu %.0f ms)\n", sql.wallMs,
+                    sql.cpuMs);
     }
     std::printf("  %-30s %8s %10s %10s %10s %10s %8s %s\n", "report", "rows", "program", "(cpu)", "reference",
                 "(cpu)", "speed-up", "numbers");
@@ -205,19 +184,17 @@ void runReports(Database &db, bool withReference) {
         if (!QString::fromUtf8(line.what).contains(only))
             continue;
         StockReportResult program, expected;
-        qint64 ms = 0, refMs = 0;
-        const qint64 cpuMs = cpuTimed([&] { program = line.program(); }, &ms);
+        const Timing run = timeOnce([&] { program = line.program(); });
         if (!withReference && !line.referenceOnLargeSets) {
-            std::printf("  %-30s %8d %7lld ms %7lld ms\n", line.what, int(program.rows.size()),
-                        static_cast<long long>(ms), static_cast<long long>(cpuMs));
+            std::printf("  %-30s %8d %7.0f ms %7.0f ms\n", line.what, int(program.rows.size()), run.wallMs,
+                        run.cpuMs);
             std::fflush(stdout);
             continue;
         }
-        const qint64 refCpuMs = cpuTimed([&] { expected = line.reference(); }, &refMs);
-        std::printf("  %-30s %8d %7lld ms %7lld ms %7lld ms %7lld ms %7.1fx %s\n", line.what,
-                    int(program.rows.size()), static_cast<long long>(ms), static_cast<long long>(cpuMs),
-                    static_cast<long long>(refMs), static_cast<long long>(refCpuMs),
-                    ms > 0 ? double(refMs) / ms : 0.0,
+        const Timing ref = timeOnce([&] { expected = line.reference(); });
+        std::printf("  %-30s %8d %7.0f ms %7.0f ms %7.0f ms %7.0f ms %7.1fx %s\n", line.what,
+                    int(program.rows.size()), run.wallMs, run.cpuMs, ref.wallMs, ref.cpuMs,
+                    run.wallMs > 0 ? ref.wallMs / run.wallMs : 0.0,
                     FirstReportDifference(program, expected).isEmpty() ? "identical" : "DIFFERENT");
         std::fflush(stdout);
     }
