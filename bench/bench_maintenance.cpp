@@ -15,7 +15,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <ctime>
 
 namespace {
 
@@ -130,20 +129,12 @@ void import(BenchDatabase &from, BenchDatabase &to) {
     print(qPrintable(label), "", t.elapsed() / 1000.0, r.rows, calls.calls, r);
 }
 
-double processorSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 // Runs the work and prints its wall-clock and processor time with a note.
 template <class Work> void timed(const char *what, const char *backend, Work work) {
-    QElapsedTimer wall;
-    wall.start();
-    const double cpu = processorSeconds();
-    const QString note = work();
-    std::printf("%-28s %-10s %7.2f s  (cpu %6.2f s)  %s\n", what, backend, wall.elapsed() / 1000.0,
-                processorSeconds() - cpu, qPrintable(note));
+    QString note;
+    const Timing t = timeOnce([&] { note = work(); });
+    std::printf("%-28s %-10s %7.2f s  (cpu %6.2f s)  %s\n", what, backend, t.wallMs / 1000.0,
+                t.cpuMs / 1000.0, qPrintable(note));
 }
 
 void checkAndRebuild(BenchDatabase &bench) {
